@@ -1,0 +1,85 @@
+#include "controls.h"
+
+#include <QtGui/qpainter.h>
+#include <QtWidgets/qstyle.h>
+#include <QtWidgets/qstyleoption.h>
+
+namespace forms {
+
+namespace {
+void keepMouseEvents(QWidget *control)
+{
+    control->setAttribute(Qt::WA_NoMousePropagation);
+}
+} // namespace
+
+CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
+{
+    keepMouseEvents(this);
+}
+
+OptionButton::OptionButton(QWidget *parent) : QRadioButton(parent)
+{
+    keepMouseEvents(this);
+}
+
+bool OptionButton::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+// As the style draws a radio button, but with the caption wrapped.
+void OptionButton::paintEvent(QPaintEvent *)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    const QStyle &look = *style();
+
+    QStyleOptionButton indicator = option;
+    indicator.rect = look.subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+    look.drawPrimitive(QStyle::PE_IndicatorRadioButton, &indicator, &painter, this);
+
+    const QRect contents = look.subElementRect(QStyle::SE_RadioButtonContents, &option, this);
+    int flags = QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter)
+        | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    if (!look.styleHint(QStyle::SH_UnderlineShortcut, &option, this))
+        flags |= Qt::TextHideMnemonic;
+    look.drawItemText(&painter, contents, flags, option.palette, isEnabled(), option.text,
+                      QPalette::WindowText);
+
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = look.itemTextRect(option.fontMetrics, contents, flags, isEnabled(), option.text)
+                         .adjusted(-3, -2, 3, 2)
+                         .intersected(rect());
+        look.drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+Frame::Frame(QWidget *parent) : QGroupBox(parent)
+{
+    keepMouseEvents(this);
+    // Without it a picture moved beneath the frame shows through.
+    setAutoFillBackground(true);
+}
+
+Picture::Picture(QWidget *parent, QPixmap pixmap) : QWidget(parent), m_pixmap(std::move(pixmap))
+{
+    keepMouseEvents(this);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize Picture::sizeHint() const
+{
+    return m_pixmap.deviceIndependentSize().toSize();
+}
+
+void Picture::paintEvent(QPaintEvent *)
+{
+    QPainter(this).drawPixmap(0, 0, m_pixmap);
+}
+
+} // namespace forms

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QtGui/qpixmap.h>
+#include <QtWidgets/qgroupbox.h>
+#include <QtWidgets/qpushbutton.h>
+#include <QtWidgets/qradiobutton.h>
+
+// The controls a window description can hold. None passes a mouse event on
+// to its container: a press or move inside a control is that control's.
+
+namespace forms {
+
+class CommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CommandButton(QWidget *parent);
+};
+
+// A radio button whose caption wraps at word breaks within its rectangle,
+// and which takes a press anywhere in that rectangle.
+class OptionButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit OptionButton(QWidget *parent);
+
+protected:
+    bool hitButton(const QPoint &pos) const override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class Frame : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit Frame(QWidget *parent);
+};
+
+// A picture at its natural size, drawn without border or scaling.
+class Picture : public QWidget {
+    Q_OBJECT
+public:
+    Picture(QWidget *parent, QPixmap pixmap);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_pixmap;
+};
+
+} // namespace forms

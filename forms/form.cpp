@@ -1,0 +1,265 @@
+#include "form.h"
+
+#include "controls.h"
+#include "errors.h"
+#include "seam.h"
+#include "twips.h"
+#include "validation.h"
+
+#include <QtCore/qmetaobject.h>
+#include <QtGui/qevent.h>
+#include <QtGui/qpainter.h>
+#include <QtGui/qscreen.h>
+#include <QtWidgets/qapplication.h>
+#include <QtWidgets/qbuttongroup.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <map>
+
+namespace forms {
+
+namespace {
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// Shift-state codes handed to mouse handlers: 1 Shift, 2 Ctrl, 4 Alt.
+int shiftState(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+        | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+void paintBackground(QWidget &control, const std::optional<Colour> &colour)
+{
+    if (!colour)
+        return;
+    QPalette palette = control.palette();
+    palette.setColor(QPalette::Window, colour->toQColor());
+    control.setPalette(palette);
+    // Buttons fill with the Button role otherwise.
+    control.setBackgroundRole(QPalette::Window);
+    control.setAutoFillBackground(true);
+}
+
+} // namespace
+
+ControlReference::ControlReference(Form *window, std::string_view name, const QMetaObject &kind)
+    : m_name(name), m_kind(kind)
+{
+    window->m_references.push_back(this);
+}
+
+Form::Form() = default;
+
+Form::~Form()
+{
+    if (m_clearReference)
+        m_clearReference();
+}
+
+QString Form::runningHandler() const
+{
+    return m_running < 0 ? QString() : QString::fromUtf8(metaObject()->method(m_running).name());
+}
+
+std::optional<QString> Form::build(const WindowDescription &description, const QMetaObject &windowClass)
+{
+    if (auto error = findDescriptionError(description))
+        return error;
+    auto handlers = bindHandlers(description, windowClass, Form::staticMetaObject);
+    if (!handlers)
+        return handlers.error();
+    m_handlers = std::move(handlers.value());
+
+    setObjectName(text(description.name));
+    setWindowTitle(text(description.caption));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_twipsPerPixel = forms::twipsPerPixel(screen->logicalDotsPerInch());
+    m_background = description.background ? description.background->toQColor()
+                                          : palette().color(QPalette::Window);
+
+    auto pixels = [this](int twips) { return *pixelsFromTwips(twips, m_twipsPerPixel); };
+    const QSize client(pixels(description.client.width), pixels(description.client.height));
+    if (description.clientPosition) {
+        // A top-level widget's geometry is its client area; move() would place the frame.
+        setGeometry(QRect(QPoint(pixels(description.clientPosition->x), pixels(description.clientPosition->y)),
+                          client));
+    } else {
+        resize(client);
+    }
+
+    for (const ControlDescription &control : description.controls) {
+        if (control.kind == ControlKind::Picture && QPixmap().loadFromData(control.picture.data(),
+                                                                           uint(control.picture.size()))
+            == false)
+            return QStringLiteral("%1: %2 holds a picture that cannot be read")
+                .arg(objectName(), text(control.name));
+    }
+    buildControls(description);
+    if (auto error = resolveReferences())
+        return error;
+
+    if (m_handlers.mouseMove >= 0)
+        setMouseTracking(true);
+    return std::nullopt;
+}
+
+void Form::buildControls(const WindowDescription &description)
+{
+    std::map<std::string_view, QWidget *> containers{{description.name, this}};
+    std::map<std::string_view, QButtonGroup *> radioGroups;
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    std::vector<QWidget *> pictures;
+
+    for (const ControlDescription &control : description.controls) {
+        QWidget *parent = containers.at(control.container);
+        QWidget *widget = nullptr;
+        switch (control.kind) {
+        case ControlKind::CommandButton: {
+            auto *button = new CommandButton(parent);
+            button->setText(text(control.caption));
+            for (const HandlerTable::Click &click : m_handlers.clicks) {
+                if (click.control == control.name)
+                    connect(button, &QPushButton::clicked, this,
+                            [this, method = click.method] { deliver(method, nullptr); });
+            }
+            widget = button;
+            break;
+        }
+        case ControlKind::OptionButton: {
+            auto *option = new OptionButton(parent);
+            option->setText(text(control.caption));
+            // Qt's own exclusivity spans every radio button below the parent, frames
+            // included; a group per container keeps the window's groups apart.
+            QButtonGroup *&group = radioGroups[control.container];
+            if (!group)
+                group = new QButtonGroup(parent);
+            group->addButton(option);
+            option->setChecked(control.atStart == Selection::Selected);
+            widget = option;
+            break;
+        }
+        case ControlKind::Frame: {
+            auto *frame = new Frame(parent);
+            frame->setTitle(text(control.caption));
+            containers.emplace(control.name, frame);
+            widget = frame;
+            break;
+        }
+        case ControlKind::Picture: {
+            QPixmap pixmap;
+            pixmap.loadFromData(control.picture.data(), uint(control.picture.size()));
+            widget = new Picture(parent, pixmap);
+            pictures.push_back(widget);
+            break;
+        }
+        }
+        widget->setObjectName(text(control.name));
+        paintBackground(*widget, control.background);
+        const TwipsRect &g = control.geometry;
+        auto pixels = [this](int twips) { return *pixelsFromTwips(twips, m_twipsPerPixel); };
+        widget->setGeometry(pixels(g.left), pixels(g.top), pixels(g.width), pixels(g.height));
+        if (control.kind == ControlKind::Picture)
+            widget->resize(static_cast<Picture *>(widget)->sizeHint());
+        if (control.tabIndex)
+            tabOrder.emplace_back(*control.tabIndex, widget);
+    }
+
+    // Pictures are drawn on the window's own surface, beneath every other control.
+    for (auto picture = pictures.rbegin(); picture != pictures.rend(); ++picture)
+        (*picture)->lower();
+
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QWidget *previous = nullptr;
+    for (const auto &[index, widget] : tabOrder) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        else
+            widget->setFocus();
+        previous = widget;
+    }
+}
+
+std::optional<QString> Form::resolveReferences()
+{
+    for (ControlReference *reference : m_references) {
+        const QString name = text(reference->m_name);
+        QWidget *control = findChild<QWidget *>(name);
+        if (!control)
+            return QStringLiteral("no control named %1 in %2").arg(name, objectName());
+        if (!reference->m_kind.cast(control))
+            return QStringLiteral("%1 in %2 is a %3, not a %4")
+                .arg(name, objectName(), QString::fromLatin1(control->metaObject()->className()),
+                     QString::fromLatin1(reference->m_kind.className()));
+        reference->m_control = control;
+    }
+    return std::nullopt;
+}
+
+void Form::mousePressEvent(QMouseEvent *event)
+{
+    if (m_handlers.mouseDown < 0)
+        return QWidget::mousePressEvent(event);
+    deliverMouse(m_handlers.mouseDown, *event);
+}
+
+void Form::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_handlers.mouseMove < 0)
+        return QWidget::mouseMoveEvent(event);
+    deliverMouse(m_handlers.mouseMove, *event);
+}
+
+void Form::deliverMouse(int handler, const QMouseEvent &event)
+{
+    const int button = int(event.type() == QEvent::MouseMove ? event.buttons() : event.button());
+    const int shift = shiftState(event.modifiers());
+    const float x = twipsFromPixels(event.position().x(), m_twipsPerPixel);
+    const float y = twipsFromPixels(event.position().y(), m_twipsPerPixel);
+    void *arguments[] = {nullptr, const_cast<int *>(&button), const_cast<int *>(&shift),
+                         const_cast<float *>(&x), const_cast<float *>(&y)};
+    deliver(handler, arguments);
+}
+
+void Form::deliver(int handler, void **arguments)
+{
+    if (m_ending)
+        return;
+    void *none[] = {nullptr};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    struct Running {
+        Form &window;
+        Running(Form &w, int handler) : window(w) { window.m_running = handler, s_running = &window; }
+        ~Running() { window.m_running = -1, s_running = nullptr; }
+    };
+    try {
+        Running running(*this, handler);
+        qt_metacall(QMetaObject::InvokeMetaMethod, handler, arguments ? arguments : none);
+    } catch (const ProgramEnd &) {
+        finish(0);
+    } catch (const RuntimeError &error) {
+        m_ending = true;
+        seam().treat(error, this);
+    }
+}
+
+void Form::finish(int status)
+{
+    m_ending = true;
+    hide();
+    seam().end(status);
+}
+
+void Form::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(event->rect(), m_background);
+}
+
+} // namespace forms

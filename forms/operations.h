@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtCore/qglobal.h>
+
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
+// What a window's handlers may ask of the runtime. Each operation that fails
+// throws RuntimeError, which ends the handler; the runtime then treats it.
+
+namespace forms {
+
+class OptionButton;
+class Picture;
+
+inline constexpr int True = -1;
+inline constexpr int False = 0;
+
+// True or False.
+int IsSelected(const OptionButton &button);
+
+// In twips.
+float Width(const Picture &picture);
+float Height(const Picture &picture);
+
+// Twips in the coordinates of the control's container; what is not given stays.
+void MoveControl(QWidget &control, float left, std::optional<float> top = std::nullopt,
+                 std::optional<float> width = std::nullopt, std::optional<float> height = std::nullopt);
+
+// Ends the program at once: nothing after it in the handler runs.
+[[noreturn]] void EndProgram();
+
+// Called by a handler after each value its own arithmetic stores: an invalid
+// operation, a division by zero or an overflow since the last runtime
+// operation raises the floating-point run-time error.
+void CheckFloatingPoint(const float &stored);
+
+} // namespace forms

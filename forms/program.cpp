@@ -1,0 +1,54 @@
+#include "program.h"
+
+#include <QtWidgets/qapplication.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace forms::detail {
+
+namespace {
+std::vector<std::unique_ptr<Form>> &windows()
+{
+    static std::vector<std::unique_ptr<Form>> owned;
+    return owned;
+}
+} // namespace
+
+Form &adopt(std::unique_ptr<Form> window)
+{
+    if (windows().empty())
+        qAddPostRoutine([] { windows().clear(); });
+    windows().push_back(std::move(window));
+    return *windows().back();
+}
+
+void runProgram(const char *program, Form &(*startUp)())
+{
+    int status = 0;
+    {
+        // The program takes no command line, and so Qt reads no options from one.
+        static char name[64];
+        qstrncpy(name, program, sizeof name);
+        static char *arguments[] = {name, nullptr};
+        int count = 1;
+        QApplication application(count, arguments);
+        QApplication::setApplicationName(QString::fromUtf8(program));
+        // Every pointer move reaches the window's handler: the platform may not
+        // merge queued moves, and it turns merging on while the application is built.
+        QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+
+        try {
+            Form &window = startUp();
+            window.show();
+            window.activateWindow();
+            status = QApplication::exec();
+        } catch (const RuntimeError &error) {
+            seam().treat(error, nullptr);
+            status = EXIT_FAILURE;
+        }
+    }
+    std::exit(status);
+}
+
+} // namespace forms::detail

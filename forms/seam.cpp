@@ -1,0 +1,49 @@
+#include "seam.h"
+
+#include <QtCore/qcoreapplication.h>
+#include <QtWidgets/qmessagebox.h>
+
+#include <cstdio>
+
+namespace forms {
+
+namespace {
+Seam runtimeSeam;
+Seam *current = &runtimeSeam;
+} // namespace
+
+std::optional<QString> Seam::fault(Operation, const QString &, const QString &)
+{
+    return std::nullopt;
+}
+
+float Seam::measured(Operation, const QWidget &, float value)
+{
+    return value;
+}
+
+void Seam::treat(const RuntimeError &error, QWidget *window)
+{
+    const QString program = QCoreApplication::applicationName();
+    std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.what());
+    std::fflush(stderr);
+    QMessageBox::critical(window, program, error.message());
+    seam().end(1);
+}
+
+void Seam::end(int status)
+{
+    QCoreApplication::exit(status);
+}
+
+Seam &seam()
+{
+    return *current;
+}
+
+void setSeam(Seam *replacement)
+{
+    current = replacement ? replacement : &runtimeSeam;
+}
+
+} // namespace forms

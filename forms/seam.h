@@ -1,0 +1,35 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QtCore/qstring.h>
+
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
+namespace forms {
+
+// Where tests reach into the runtime: every operation asks it first, and the
+// treatment of run-time errors and the end of the program go through it.
+class Seam {
+public:
+    virtual ~Seam() = default;
+
+    // A fault makes the operation fail before it changes anything.
+    virtual std::optional<QString> fault(Operation operation, const QString &window, const QString &object);
+    // The value a measuring operation hands back.
+    virtual float measured(Operation operation, const QWidget &control, float value);
+    // Reports the error on stderr and in a modal message box, then ends the program.
+    virtual void treat(const RuntimeError &error, QWidget *window);
+    // Leaves the event loop; the program's process then exits with `status`.
+    virtual void end(int status);
+};
+
+Seam &seam();
+// Null gives the runtime its own behaviour back.
+void setSeam(Seam *replacement);
+
+} // namespace forms

@@ -1,0 +1,8 @@
+#include "frmmove.h"
+
+#include <forms/program.h>
+
+int main()
+{
+    forms::RunProgram<frmMove>("Move");
+}
