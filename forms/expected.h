@@ -16,7 +16,13 @@ public:
 
     explicit operator bool() const { return std::holds_alternative<T>(m_state); }
     T &value() { return std::get<T>(m_state); }
-    const QString &error() const { return std::get<Error>(m_state).text; }
+    // Empty when there is a value.
+    const QString &error() const
+    {
+        static const QString none;
+        const Error *error = std::get_if<Error>(&m_state);
+        return error ? error->text : none;
+    }
 
 private:
     struct Error {

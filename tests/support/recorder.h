@@ -1,0 +1,42 @@
+#pragma once
+
+#include <forms/seam.h>
+
+#include <QtCore/qstringlist.h>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A seam that logs every runtime operation, fails the ones it is told to,
+// replaces measured values, and records errors and ends instead of acting on them.
+class Recorder : public forms::Seam {
+public:
+    Recorder() { forms::setSeam(this); }
+    ~Recorder() override { forms::setSeam(nullptr); }
+
+    std::optional<QString> fault(forms::Operation operation, const QString &, const QString &object) override
+    {
+        const QString call = forms::operationName(operation) + QLatin1Char(' ') + object;
+        calls << call;
+        if (failing == call)
+            return QStringLiteral("injected fault");
+        return std::nullopt;
+    }
+
+    float measured(forms::Operation operation, const QWidget &, float value) override
+    {
+        const auto replaced = replacements.find(forms::operationName(operation));
+        return replaced == replacements.end() ? value : replaced->second;
+    }
+
+    void treat(const forms::RuntimeError &error, QWidget *) override { errors.push_back(error); }
+    void end(int status) override { ends.push_back(status); }
+
+    QString failing;                       // "MoveControl imgCup"
+    std::map<QString, float> replacements; // "Width" -> value
+    QStringList calls;
+    std::vector<forms::RuntimeError> errors;
+    std::vector<int> ends;
+};
