@@ -1,0 +1,196 @@
+#include "xsession.h"
+
+#include <move/pictures.h>
+
+#include <QtTest/QtTest>
+
+#include <X11/keysym.h>
+
+#include <memory>
+
+namespace {
+
+const QRect client(271, 263, 372, 167);
+const QColor yellow(255, 255, 0);
+const QPoint cupStart(120, 24), clubStart(160, 24), bellStart(200, 24);
+
+QImage picture(std::span<const unsigned char> bytes)
+{
+    QImage image;
+    image.loadFromData(bytes.data(), int(bytes.size()), "BMP");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestMoveDisplay : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<QProcess> program;
+    XWindow window = 0;
+
+    QImage shot() const { return session->screenshot(client); }
+    QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
+    // Whether the window shows `image` with its top-left at `at`, in client pixels.
+    bool shows(const QImage &image, QPoint at) const
+    {
+        const QImage area = session->screenshot(QRect(screen(at), image.size()));
+        return area == image;
+    }
+    bool isYellow(QRect area) const
+    {
+        const QImage part = session->screenshot(area.translated(client.topLeft()));
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                if (part.pixelColor(x, y) != yellow)
+                    return false;
+        return true;
+    }
+    void start(const QString &path)
+    {
+        program = session->launch(path);
+        QVERIFY(program->waitForStarted());
+        window = session->waitForWindow(QStringLiteral("Programa Move"));
+        QVERIFY2(window, "the window did not appear");
+        // Painted once the pictures show.
+        QTRY_VERIFY(shows(picture(move::cupPicture()), cupStart));
+    }
+    void expectExit(int status)
+    {
+        QVERIFY(program->waitForFinished(3000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), status);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        const bool managed = qgetenv("TEST_WINDOW_MANAGER") == "openbox";
+        session = std::make_unique<XSession>(managed ? XSession::WindowManager::Openbox
+                                                     : XSession::WindowManager::Bare);
+        QVERIFY2(session->isReady(), qPrintable(session->failure()));
+        start(QStringLiteral(MOVE_PROGRAM));
+    }
+    void cleanup()
+    {
+        if (program && program->state() != QProcess::NotRunning) {
+            program->kill();
+            program->waitForFinished();
+        }
+        program.reset();
+        session.reset();
+    }
+
+    void placeAndSize() { QCOMPARE(session->clientGeometry(window), client); }
+
+    void picturesAtTheirPlaces()
+    {
+        QVERIFY(shows(picture(move::cupPicture()), cupStart));
+        QVERIFY(shows(picture(move::clubPicture()), clubStart));
+        QVERIFY(shows(picture(move::bellPicture()), bellStart));
+        QVERIFY(isYellow(QRect(100, 60, 150, 100)));
+    }
+
+    void pressMovesTheCup()
+    {
+        session->click(screen(QPoint(150, 120)));
+        QTRY_VERIFY(shows(picture(move::cupPicture()), QPoint(150, 120)));
+        QVERIFY(isYellow(QRect(cupStart, QSize(24, 22))));
+        QVERIFY(shows(picture(move::clubPicture()), clubStart));
+    }
+
+    void pressesOnControlsMoveNothing()
+    {
+        session->focus(window);
+        QTest::qWait(200);
+        const QImage before = shot();
+        const QPoint presses[] = {
+            {132, 35},  // the cup picture
+            {160, 24},  // the club picture's corner
+            {60, 40},   // the blank right end of "Cup", which is selected already
+            {312, 140}, // the frame's empty lower part
+            {280, 36},  // the frame's title
+        };
+        // Paced like a person's clicks: a burst of XTest clicks without pauses under
+        // openbox has been seen to deliver one stray press at the pointer's later place.
+        for (QPoint at : presses) {
+            for (unsigned button : {1u, 2u, 3u}) {
+                session->click(screen(at), button);
+                QTest::qWait(100);
+            }
+        }
+        session->movePointer(screen(QPoint(200, 150)));
+        // Let a wrongly moved picture show before comparing.
+        QTest::qWait(300);
+        const QImage after = shot();
+        if (after != before) {
+            before.save(QDir::temp().filePath(QStringLiteral("move-before.png")));
+            after.save(QDir::temp().filePath(QStringLiteral("move-after.png")));
+        }
+        QCOMPARE(after, before);
+    }
+
+    void accessKeysChooseWhatMoves()
+    {
+        session->focus(window);
+        session->chord({XK_Alt_L, XK_l});
+        session->chord({XK_Alt_L, XK_t});
+        QTest::qWait(400); // each access key clicks after the button's press animation
+        // Centred on (100, 100): the club's top-left at 100 - 12, 100 - 11.
+        session->click(screen(QPoint(100, 100)));
+        QTRY_VERIFY(shows(picture(move::clubPicture()), QPoint(88, 89)));
+        QVERIFY(shows(picture(move::cupPicture()), cupStart));
+    }
+
+    void pictureHiddenBeneathTheFrame()
+    {
+        const QRect frame(264, 32, 97, 121);
+        const QImage before = session->screenshot(frame.translated(client.topLeft()));
+        // Top-left anchoring just left of the frame: the cup reaches 11 pixels beneath it.
+        session->click(screen(QPoint(253, 100)));
+        QTRY_VERIFY(session->screenshot(QRect(screen(QPoint(253, 100)), QSize(11, 22)))
+                    == picture(move::cupPicture()).copy(0, 0, 11, 22));
+        QCOMPARE(session->screenshot(frame.translated(client.topLeft())), before);
+    }
+
+    void exitButtonEnds()
+    {
+        session->click(screen(QPoint(40, 144)));
+        expectExit(0);
+    }
+
+    void altEEnds()
+    {
+        session->focus(window);
+        session->chord({XK_Alt_L, XK_e});
+        expectExit(0);
+    }
+
+    void closingTheWindowEnds()
+    {
+        session->askToClose(window);
+        expectExit(0);
+    }
+
+    void runtimeErrorIsReportedThenEnds()
+    {
+        cleanup();
+        init();
+        program->kill();
+        program->waitForFinished();
+        start(QStringLiteral(FAULTY_MOVE_PROGRAM));
+        session->click(screen(QPoint(150, 120)));
+        const XWindow box = session->waitForWindow(QStringLiteral("Move"));
+        QVERIFY2(box, "no message box");
+        QCOMPARE(program->state(), QProcess::Running); // until the user has read it
+        session->focus(box);
+        session->chord({XK_Return});
+        expectExit(1);
+        QCOMPARE(program->readAllStandardError().trimmed().split('\n').last(),
+                 "Move: run-time error in frmMove (imgCup, MoveControl): injected fault");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoveDisplay)
+#include "tst_move_display.moc"

@@ -1,0 +1,245 @@
+#include "xsession.h"
+
+#include <QtCore/qdeadlinetimer.h>
+#include <QtCore/qthread.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string> &extraEnvironment = {})
+{
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char **entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    std::vector<char *> envp;
+    for (std::string &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// Walks the window tree below `window`, depth first.
+Window find(Display *display, Window window, const std::function<bool(Window)> &match)
+{
+    if (match(window))
+        return window;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = find(display, children[i], match);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0; // windows come and go while the tree is walked
+}
+
+} // namespace
+
+XSession::XSession(WindowManager manager)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        m_failure = QStringLiteral("no pipe for Xvfb");
+        return;
+    }
+    fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
+    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1024x768x24",
+                      "-nolisten", "tcp", "-noreset"});
+    close(pipeEnds[1]);
+    if (!m_server) {
+        close(pipeEnds[0]);
+        m_failure = QStringLiteral("Xvfb could not be started; is it installed?");
+        return;
+    }
+    QByteArray number;
+    pollfd wait{pipeEnds[0], POLLIN, 0};
+    char c = 0;
+    while (!number.endsWith('\n') && poll(&wait, 1, 10000) > 0 && read(pipeEnds[0], &c, 1) == 1)
+        number.append(c);
+    close(pipeEnds[0]);
+    m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    m_display = number.trimmed().isEmpty() ? nullptr : XOpenDisplay(m_name.toLatin1().constData());
+    if (!m_display) {
+        m_failure = QStringLiteral("Xvfb did not come up");
+        return;
+    }
+    XSetErrorHandler(ignoreErrors);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(m_display, &event, &error, &major, &minor)) {
+        m_failure = QStringLiteral("the X server lacks XTest");
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+        return;
+    }
+    if (manager == WindowManager::Openbox) {
+        m_manager = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + m_name.toStdString()});
+        const Atom selection = XInternAtom(m_display, "WM_S0", False);
+        QDeadlineTimer deadline(10000);
+        while (XGetSelectionOwner(m_display, selection) == None && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (XGetSelectionOwner(m_display, selection) == None) {
+            m_failure = QStringLiteral("openbox did not take the screen; is it installed?");
+            XCloseDisplay(m_display);
+            m_display = nullptr;
+        }
+    }
+}
+
+XSession::~XSession()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+    stop(m_manager);
+    stop(m_server);
+}
+
+std::unique_ptr<QProcess> XSession::launch(const QString &program) const
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process->setProcessEnvironment(environment);
+    process->start(program, {});
+    return process;
+}
+
+XWindow XSession::waitForWindow(const QString &title, int timeoutMs) const
+{
+    const QByteArray wanted = title.toUtf8();
+    const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    auto matches = [&](Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
+            return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(m_display, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after,
+                               &data) != Success || !data)
+            return false;
+        const bool same = QByteArray(reinterpret_cast<char *>(data), int(items)) == wanted;
+        XFree(data);
+        return same;
+    };
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (Window found = find(m_display, DefaultRootWindow(m_display), matches))
+            return found;
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return 0;
+}
+
+QRect XSession::clientGeometry(Window window) const
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(m_display, window, &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QImage XSession::screenshot(const QRect &area) const
+{
+    sync();
+    XImage *shot = XGetImage(m_display, DefaultRootWindow(m_display), area.x(), area.y(), unsigned(area.width()),
+                             unsigned(area.height()), AllPlanes, ZPixmap);
+    QImage image(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            image.setPixel(x, y, QRgb(XGetPixel(shot, x, y) & 0xffffff));
+    XDestroyImage(shot);
+    return image;
+}
+
+void XSession::movePointer(QPoint at) const
+{
+    XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+    sync();
+}
+
+void XSession::button(unsigned number, bool down) const
+{
+    XTestFakeButtonEvent(m_display, number, down, CurrentTime);
+    sync();
+}
+
+void XSession::click(QPoint at, unsigned number) const
+{
+    movePointer(at);
+    button(number, true);
+    button(number, false);
+}
+
+void XSession::chord(std::initializer_list<unsigned long> keysyms) const
+{
+    for (unsigned long keysym : keysyms)
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), True, CurrentTime);
+    for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym)
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, *keysym), False, CurrentTime);
+    sync();
+}
+
+void XSession::focus(Window window) const
+{
+    XRaiseWindow(m_display, window);
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    sync();
+}
+
+void XSession::askToClose(Window window) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    sync();
+}
+
+void XSession::sync() const
+{
+    XSync(m_display, False);
+}

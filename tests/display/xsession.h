@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtCore/qprocess.h>
+#include <QtCore/qrect.h>
+#include <QtGui/qimage.h>
+
+#include <memory>
+
+struct _XDisplay;
+using XWindow = unsigned long; // Xlib's Window, kept out of the tests' namespace
+
+// A private X server for one test program: Xvfb, with a window manager when
+// asked for, and real input through the XTest extension.
+class XSession {
+public:
+    enum class WindowManager { Bare, Openbox };
+
+    explicit XSession(WindowManager manager);
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    bool isReady() const { return m_display != nullptr; }
+    const QString &failure() const { return m_failure; }
+
+    // Runs a program on this display; Qt's own platform plugin is the X11 one.
+    std::unique_ptr<QProcess> launch(const QString &program) const;
+
+    // The mapped client window with this title, or 0 after `timeoutMs`.
+    XWindow waitForWindow(const QString &title, int timeoutMs = 10000) const;
+    QRect clientGeometry(XWindow window) const; // in screen coordinates
+    QImage screenshot(const QRect &area) const;
+
+    void movePointer(QPoint at) const;
+    void button(unsigned number, bool down) const;
+    void click(QPoint at, unsigned number = 1) const;
+    // Keys held in order and released in reverse, as a person types a chord.
+    void chord(std::initializer_list<unsigned long> keysyms) const;
+    void focus(XWindow window) const;
+    void askToClose(XWindow window) const; // what the title bar's close box does
+
+private:
+    void sync() const;
+
+    _XDisplay *m_display = nullptr;
+    pid_t m_server = 0;
+    pid_t m_manager = 0;
+    QString m_name;
+    QString m_failure;
+};
