@@ -181,6 +181,21 @@ private Q_SLOTS:
                 QVERIFY(stackIndex(picture) < stackIndex(other));
     }
 
+    void resizeMovesNoControl()
+    {
+        std::map<QString, QRect> before;
+        for (QWidget *child : window->findChildren<QWidget *>())
+            before[child->objectName()] = child->geometry();
+        for (QSize size : {QSize(600, 400), QSize(120, 80), QSize(372, 167)}) {
+            window->resize(size);
+            QTRY_COMPARE(window->size(), size);
+            for (QWidget *child : window->findChildren<QWidget *>())
+                QCOMPARE(child->geometry(), before[child->objectName()]);
+            QCOMPARE(checked(), checkedAtStart);
+        }
+        QVERIFY(recorder->calls.isEmpty());
+    }
+
     void startState()
     {
         QCOMPARE(checked(), checkedAtStart);
