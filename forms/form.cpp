@@ -92,14 +92,14 @@ std::optional<QString> Form::build(const WindowDescription &description, const Q
         resize(client);
     }
 
+    std::vector<QPixmap> pictures;
     for (const ControlDescription &control : description.controls) {
-        if (control.kind == ControlKind::Picture && QPixmap().loadFromData(control.picture.data(),
-                                                                           uint(control.picture.size()))
-            == false)
-            return QStringLiteral("%1: %2 holds a picture that cannot be read")
-                .arg(objectName(), text(control.name));
+        if (control.kind != ControlKind::Picture)
+            continue;
+        if (!pictures.emplace_back().loadFromData(control.picture.data(), uint(control.picture.size())))
+            return QStringLiteral("%1: %2 holds a picture that cannot be read").arg(objectName(), text(control.name));
     }
-    buildControls(description);
+    buildControls(description, std::move(pictures));
     if (auto error = resolveReferences())
         return error;
 
@@ -108,8 +108,9 @@ std::optional<QString> Form::build(const WindowDescription &description, const Q
     return std::nullopt;
 }
 
-void Form::buildControls(const WindowDescription &description)
+void Form::buildControls(const WindowDescription &description, std::vector<QPixmap> decoded)
 {
+    auto nextPicture = decoded.begin();
     std::map<std::string_view, QWidget *> containers{{description.name, this}};
     std::map<std::string_view, QButtonGroup *> radioGroups;
     std::vector<std::pair<int, QWidget *>> tabOrder;
@@ -151,9 +152,7 @@ void Form::buildControls(const WindowDescription &description)
             break;
         }
         case ControlKind::Picture: {
-            QPixmap pixmap;
-            pixmap.loadFromData(control.picture.data(), uint(control.picture.size()));
-            widget = new Picture(parent, pixmap);
+            widget = new Picture(parent, std::move(*nextPicture++));
             pictures.push_back(widget);
             break;
         }

@@ -70,7 +70,8 @@ private:
     friend class ControlReference;
 
     std::optional<QString> build(const WindowDescription &description, const QMetaObject &windowClass);
-    void buildControls(const WindowDescription &description);
+    // `decoded` holds the pictures' pixmaps in the order of their controls.
+    void buildControls(const WindowDescription &description, std::vector<QPixmap> decoded);
     std::optional<QString> resolveReferences();
     void deliverMouse(int handler, const QMouseEvent &event);
     void deliver(int handler, void **arguments);

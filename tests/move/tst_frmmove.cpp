@@ -176,8 +176,8 @@ private Q_SLOTS:
     {
         const QList<QObject *> children = window->children();
         auto stackIndex = [&](const QString &name) { return children.indexOf(control(name)); };
-        for (const QString picture : {u"imgCup"_qs, u"imgClub"_qs, u"imgBell"_qs})
-            for (const QString other : {u"Frame1"_qs, u"cmdExit"_qs, u"optCup"_qs, u"optClub"_qs, u"optBell"_qs})
+        for (const QString &picture : {u"imgCup"_qs, u"imgClub"_qs, u"imgBell"_qs})
+            for (const QString &other : {u"Frame1"_qs, u"cmdExit"_qs, u"optCup"_qs, u"optClub"_qs, u"optBell"_qs})
                 QVERIFY(stackIndex(picture) < stackIndex(other));
     }
 
