@@ -21,11 +21,6 @@ namespace forms {
 
 namespace {
 
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // Shift-state codes handed to mouse handlers: 1 Shift, 2 Ctrl, 4 Alt.
 int shiftState(Qt::KeyboardModifiers modifiers)
 {
@@ -55,6 +50,12 @@ ControlReference::ControlReference(Form *window, std::string_view name, const QM
 
 Form::Form() = default;
 
+int Form::pixels(int twips) const
+{
+    // Checked against the widest reach when the description was validated.
+    return *pixelsFromTwips(twips, m_twipsPerPixel);
+}
+
 Form::~Form()
 {
     if (m_clearReference)
@@ -75,14 +76,13 @@ std::optional<QString> Form::build(const WindowDescription &description, const Q
         return handlers.error();
     m_handlers = std::move(handlers.value());
 
-    setObjectName(text(description.name));
-    setWindowTitle(text(description.caption));
+    setObjectName(fromUtf8(description.name));
+    setWindowTitle(fromUtf8(description.caption));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_twipsPerPixel = forms::twipsPerPixel(screen->logicalDotsPerInch());
     m_background = description.background ? description.background->toQColor()
                                           : palette().color(QPalette::Window);
 
-    auto pixels = [this](int twips) { return *pixelsFromTwips(twips, m_twipsPerPixel); };
     const QSize client(pixels(description.client.width), pixels(description.client.height));
     if (description.clientPosition) {
         // A top-level widget's geometry is its client area; move() would place the frame.
@@ -97,7 +97,7 @@ std::optional<QString> Form::build(const WindowDescription &description, const Q
         if (control.kind != ControlKind::Picture)
             continue;
         if (!pictures.emplace_back().loadFromData(control.picture.data(), uint(control.picture.size())))
-            return QStringLiteral("%1: %2 holds a picture that cannot be read").arg(objectName(), text(control.name));
+            return QStringLiteral("%1: %2 holds a picture that cannot be read").arg(objectName(), fromUtf8(control.name));
     }
     buildControls(description, std::move(pictures));
     if (auto error = resolveReferences())
@@ -122,7 +122,7 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
         switch (control.kind) {
         case ControlKind::CommandButton: {
             auto *button = new CommandButton(parent);
-            button->setText(text(control.caption));
+            button->setText(fromUtf8(control.caption));
             for (const HandlerTable::Click &click : m_handlers.clicks) {
                 if (click.control == control.name)
                     connect(button, &QPushButton::clicked, this,
@@ -133,7 +133,7 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
         }
         case ControlKind::OptionButton: {
             auto *option = new OptionButton(parent);
-            option->setText(text(control.caption));
+            option->setText(fromUtf8(control.caption));
             // Qt's own exclusivity spans every radio button below the parent, frames
             // included; a group per container keeps the window's groups apart.
             QButtonGroup *&group = radioGroups[control.container];
@@ -146,7 +146,7 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
         }
         case ControlKind::Frame: {
             auto *frame = new Frame(parent);
-            frame->setTitle(text(control.caption));
+            frame->setTitle(fromUtf8(control.caption));
             containers.emplace(control.name, frame);
             widget = frame;
             break;
@@ -157,10 +157,9 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
             break;
         }
         }
-        widget->setObjectName(text(control.name));
+        widget->setObjectName(fromUtf8(control.name));
         paintBackground(*widget, control.background);
         const TwipsRect &g = control.geometry;
-        auto pixels = [this](int twips) { return *pixelsFromTwips(twips, m_twipsPerPixel); };
         widget->setGeometry(pixels(g.left), pixels(g.top), pixels(g.width), pixels(g.height));
         if (control.kind == ControlKind::Picture)
             widget->resize(static_cast<Picture *>(widget)->sizeHint());
@@ -189,7 +188,7 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
 std::optional<QString> Form::resolveReferences()
 {
     for (ControlReference *reference : m_references) {
-        const QString name = text(reference->m_name);
+        const QString name = fromUtf8(reference->m_name);
         QWidget *control = findChild<QWidget *>(name);
         if (!control)
             return QStringLiteral("no control named %1 in %2").arg(name, objectName());

@@ -73,6 +73,7 @@ private:
     // `decoded` holds the pictures' pixmaps in the order of their controls.
     void buildControls(const WindowDescription &description, std::vector<QPixmap> decoded);
     std::optional<QString> resolveReferences();
+    int pixels(int twips) const;
     void deliverMouse(int handler, const QMouseEvent &event);
     void deliver(int handler, void **arguments);
     void finish(int status);

@@ -30,7 +30,7 @@ Expected<HandlerTable> bindHandlers(const WindowDescription &window, const QMeta
                                     const QMetaObject &base)
 {
     using Result = Expected<HandlerTable>;
-    const QString windowName = QString::fromUtf8(window.name.data(), qsizetype(window.name.size()));
+    const QString windowName = fromUtf8(window.name);
     HandlerTable table;
     for (int index = base.methodCount(); index < windowClass.methodCount(); ++index) {
         const QMetaMethod method = windowClass.method(index);

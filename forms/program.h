@@ -26,7 +26,7 @@ F &DefaultInstance()
     F *&reference = detail::DefaultReference<F>::window;
     if (reference)
         return *reference;
-    const QString name = QString::fromUtf8(F::description().name.data(), qsizetype(F::description().name.size()));
+    const QString name = fromUtf8(F::description().name);
     if (auto fault = seam().fault(Operation::DefaultInstance, name, QString()))
         throw RuntimeError(name, QString(), Operation::DefaultInstance, *fault);
     auto created = Form::create<F>();

@@ -10,11 +10,6 @@ namespace forms {
 
 namespace {
 
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // At a twip or more to the pixel, whole twips this size convert to a widget's coordinates.
 bool withinReach(int twips)
 {
@@ -30,7 +25,7 @@ bool takesTabIndex(ControlKind kind)
 
 std::optional<QString> findDescriptionError(const WindowDescription &window)
 {
-    const QString windowName = text(window.name);
+    const QString windowName = fromUtf8(window.name);
     if (windowName.isEmpty())
         return QStringLiteral("a window description has no name");
     if (window.client.width <= 0 || window.client.height <= 0 || !withinReach(window.client.width)
@@ -45,7 +40,7 @@ std::optional<QString> findDescriptionError(const WindowDescription &window)
     std::set<int> tabIndexes;
     std::set<std::string_view> groupsWithSelection;
     for (const ControlDescription &control : window.controls) {
-        const QString name = text(control.name);
+        const QString name = fromUtf8(control.name);
         auto fail = [&](const QString &what) {
             return QStringLiteral("%1: %2 %3").arg(windowName, name.isEmpty() ? QStringLiteral("a control") : name, what);
         };
@@ -57,10 +52,10 @@ std::optional<QString> findDescriptionError(const WindowDescription &window)
         if (control.container != window.name) {
             const auto container = declared.find(control.container);
             if (container == declared.end())
-                return fail(QStringLiteral("names unknown container %1").arg(text(control.container)));
+                return fail(QStringLiteral("names unknown container %1").arg(fromUtf8(control.container)));
             if (container->second != ControlKind::Frame)
                 return fail(QStringLiteral("names container %1, which is not a frame")
-                                .arg(text(control.container)));
+                                .arg(fromUtf8(control.container)));
         }
         const TwipsRect &g = control.geometry;
         if (g.width <= 0 || g.height <= 0)
@@ -79,7 +74,7 @@ std::optional<QString> findDescriptionError(const WindowDescription &window)
                 return fail(QStringLiteral("is selected but is not a radio button"));
             if (!groupsWithSelection.insert(control.container).second)
                 return fail(QStringLiteral("is a second selected radio button in %1")
-                                .arg(text(control.container)));
+                                .arg(fromUtf8(control.container)));
         }
         if ((control.kind == ControlKind::Picture) == control.picture.empty())
             return fail(control.picture.empty() ? QStringLiteral("is a picture without one")
