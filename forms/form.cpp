@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "errors.h"
 #include "seam.h"
+#include "surface.h"
 #include "twips.h"
 #include "validation.h"
 
@@ -255,9 +256,34 @@ void Form::finish(int status)
     seam().end(status);
 }
 
+Surface &Form::surface()
+{
+    if (!m_surface) {
+        m_surface = std::make_unique<Surface>(size(), m_background, palette().color(QPalette::WindowText));
+        // What is drawn stays where it is when the window is resized, so only
+        // newly exposed parts need painting.
+        setAttribute(Qt::WA_StaticContents);
+    }
+    return *m_surface;
+}
+
 void Form::paintEvent(QPaintEvent *event)
 {
-    QPainter(this).fillRect(event->rect(), m_background);
+    QPainter painter(this);
+    if (m_surface) {
+        for (const QRect &damaged : event->region())
+            m_surface->paint(painter, damaged);
+    } else
+        painter.fillRect(event->rect(), m_background);
+}
+
+void Form::resizeEvent(QResizeEvent *event)
+{
+    if (m_surface) {
+        m_surface->cover(event->size());
+        m_surface->setClientArea(rect());
+    }
+    QWidget::resizeEvent(event);
 }
 
 } // namespace forms

@@ -13,6 +13,7 @@
 namespace forms {
 
 class Form;
+class Surface;
 
 // A window's control, looked up by name when the window is built. Declared as
 // a member of the window class: Control<Picture> imgCup{this, "imgCup"};
@@ -57,6 +58,9 @@ public:
     static const Form *running() { return s_running; }
     QString runningHandler() const;
 
+    // What the window's drawing operations draw on; made on first use.
+    Surface &surface();
+
     // The runtime empties a default-instance reference through this when its window goes.
     void setOnDestroyed(void (*clearReference)()) { m_clearReference = clearReference; }
 
@@ -65,6 +69,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class ControlReference;
@@ -80,6 +85,7 @@ private:
 
     double m_twipsPerPixel = 15.0;
     QColor m_background;
+    std::unique_ptr<Surface> m_surface;
     HandlerTable m_handlers;
     std::vector<ControlReference *> m_references;
     int m_running = -1;

@@ -4,9 +4,11 @@
 #include "errors.h"
 #include "form.h"
 #include "seam.h"
+#include "surface.h"
 #include "twips.h"
 
 #include <cfenv>
+#include <cmath>
 
 namespace forms {
 
@@ -29,6 +31,12 @@ void allow(Operation operation, const QWidget &control)
 void clearFloatingPointFlags()
 {
     std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+[[noreturn]] void fail(Operation operation, const QWidget &control, const QString &fault)
+{
+    clearFloatingPointFlags();
+    throw RuntimeError(windowOf(control).objectName(), control.objectName(), operation, fault);
 }
 
 float measure(Operation operation, const Picture &picture, int pixels)
@@ -72,16 +80,28 @@ void MoveControl(QWidget &control, float left, std::optional<float> top, std::op
     const std::optional<int> y = pixels(top, control.y());
     const std::optional<int> w = pixels(width, control.width());
     const std::optional<int> h = pixels(height, control.height());
-    auto fail = [&](const char *fault) {
-        clearFloatingPointFlags();
-        throw RuntimeError(windowOf(control).objectName(), control.objectName(), Operation::MoveControl,
-                           QString::fromLatin1(fault));
-    };
     if (!x || !y)
-        fail("position out of range");
+        fail(Operation::MoveControl, control, QStringLiteral("position out of range"));
     if (!w || !h || *w < 0 || *h < 0)
-        fail("size out of range");
+        fail(Operation::MoveControl, control, QStringLiteral("size out of range"));
     control.setGeometry(*x, *y, *w, *h);
+    clearFloatingPointFlags();
+}
+
+void DrawCircle(Form &window, int flags, float x, float y, float radius, std::uint32_t, float, float, float)
+{
+    allow(Operation::DrawCircle, window);
+    if (flags != 0)
+        fail(Operation::DrawCircle, window, QStringLiteral("options %1 are not supported").arg(flags));
+    if (!std::isfinite(x) || !std::isfinite(y))
+        fail(Operation::DrawCircle, window, QStringLiteral("centre out of range"));
+    if (!std::isfinite(radius) || radius < 0)
+        fail(Operation::DrawCircle, window, QStringLiteral("radius out of range"));
+    const double perPixel = window.twipsPerPixel();
+    const QRect changed = window.surface().drawCircle(QPointF(x / perPixel, y / perPixel), radius / perPixel);
+    // Only the changed pixels are repainted; Qt may merge repaints, never drawings.
+    if (!changed.isEmpty())
+        window.update(changed);
     clearFloatingPointFlags();
 }
 

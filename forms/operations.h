@@ -2,6 +2,7 @@
 
 #include <QtCore/qglobal.h>
 
+#include <cstdint>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
@@ -13,6 +14,7 @@ QT_END_NAMESPACE
 
 namespace forms {
 
+class Form;
 class OptionButton;
 class Picture;
 
@@ -29,6 +31,13 @@ float Height(const Picture &picture);
 // Twips in the coordinates of the control's container; what is not given stays.
 void MoveControl(QWidget &control, float left, std::optional<float> top = std::nullopt,
                  std::optional<float> width = std::nullopt, std::optional<float> height = std::nullopt);
+
+// A whole circle on the window's surface in its default colour and pen,
+// centre and radius in twips. Flags 0, the only ones supported, mean that the
+// centre is absolute and that colour, start, end and aspect are not given:
+// those four are placeholders.
+void DrawCircle(Form &window, int flags, float x, float y, float radius, std::uint32_t colour, float start,
+                float end, float aspect);
 
 // Ends the program at once: nothing after it in the handler runs.
 [[noreturn]] void EndProgram();

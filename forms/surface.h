@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QtGui/qimage.h>
+#include <QtGui/qpainter.h>
+
+namespace forms {
+
+// What a window's drawing operations leave on its client area. It outlives
+// repaints, so the window shows the same drawing after being covered,
+// minimised or resized; nothing on it is ever cleared.
+class Surface {
+public:
+    Surface(QSize size, QColor background, QColor foreground);
+    ~Surface();
+    Surface(const Surface &) = delete;
+    Surface &operator=(const Surface &) = delete;
+
+    // Grows to hold `size`, keeping the drawing; it never shrinks, so a
+    // window made smaller and then larger again gets its drawing back.
+    void cover(QSize size);
+    // Drawing outside the client area leaves no mark, now or later.
+    void setClientArea(QRect area);
+
+    // A whole circle in the foreground colour, centre and radius in pixels.
+    // Returns the rectangle it may have changed: empty when nothing was drawn.
+    QRect drawCircle(QPointF centre, qreal radius);
+
+    // Copies `area` of the drawing onto the window.
+    void paint(QPainter &window, const QRect &area) const;
+
+private:
+    void beginPainting();
+
+    QImage m_image;
+    // Kept active between drawings: beginning a painter allocates.
+    QPainter m_painter;
+    QRect m_clientArea;
+    QColor m_background;
+    QColor m_foreground;
+};
+
+} // namespace forms

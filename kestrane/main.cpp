@@ -1,0 +1,8 @@
+#include "frmkestrane.h"
+
+#include <forms/program.h>
+
+int main()
+{
+    forms::RunProgram<frmKestrane>("Kestrane");
+}
