@@ -259,11 +259,13 @@ void Form::finish(int status)
 Surface &Form::surface()
 {
     if (!m_surface) {
-        m_surface = std::make_unique<Surface>(size(), m_background, palette().color(QPalette::WindowText));
+        m_surface = std::make_unique<Surface>(rect(), m_background, palette().color(QPalette::WindowText));
         // What is drawn stays where it is when the window is resized, so only
         // newly exposed parts need painting.
         setAttribute(Qt::WA_StaticContents);
     }
+    // Checked here rather than on resize: a hidden window is resized without an event.
+    m_surface->fit(rect());
     return *m_surface;
 }
 
@@ -271,19 +273,12 @@ void Form::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (m_surface) {
+        m_surface->fit(rect());
         for (const QRect &damaged : event->region())
             m_surface->paint(painter, damaged);
-    } else
+    } else {
         painter.fillRect(event->rect(), m_background);
-}
-
-void Form::resizeEvent(QResizeEvent *event)
-{
-    if (m_surface) {
-        m_surface->cover(event->size());
-        m_surface->setClientArea(rect());
     }
-    QWidget::resizeEvent(event);
 }
 
 } // namespace forms

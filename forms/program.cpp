@@ -23,6 +23,12 @@ Form &adopt(std::unique_ptr<Form> window)
     return *windows().back();
 }
 
+void discard(Form &window)
+{
+    // Its destructor empties the default-instance reference.
+    std::erase_if(windows(), [&](const std::unique_ptr<Form> &owned) { return owned.get() == &window; });
+}
+
 void runProgram(const char *program, Form &(*startUp)())
 {
     int status = 0;

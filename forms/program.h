@@ -11,6 +11,7 @@ namespace forms {
 namespace detail {
 // The runtime owns every window it creates; they go with the application object.
 Form &adopt(std::unique_ptr<Form> window);
+void discard(Form &window);
 [[noreturn]] void runProgram(const char *program, Form &(*startUp)());
 
 template <class F>
@@ -36,6 +37,14 @@ F &DefaultInstance()
     reference->setOnDestroyed([] { detail::DefaultReference<F>::window = nullptr; });
     detail::adopt(std::move(created.value()));
     return *reference;
+}
+
+// Destroys the default instance of F, if there is one; the next use creates a fresh one.
+template <class F>
+void UnloadDefaultInstance()
+{
+    if (F *window = detail::DefaultReference<F>::window)
+        detail::discard(*window);
 }
 
 // Builds the start-up window of class F as its default instance, shows it

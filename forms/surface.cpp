@@ -4,8 +4,8 @@
 
 namespace forms {
 
-Surface::Surface(QSize size, QColor background, QColor foreground)
-    : m_image(size, QImage::Format_RGB32), m_clientArea(QPoint(0, 0), size), m_background(background),
+Surface::Surface(const QRect &clientArea, QColor background, QColor foreground)
+    : m_image(clientArea.size(), QImage::Format_RGB32), m_clientArea(clientArea), m_background(background),
       m_foreground(foreground)
 {
     m_image.fill(m_background);
@@ -23,11 +23,16 @@ void Surface::beginPainting()
     m_painter.setClipRect(m_clientArea);
 }
 
-void Surface::cover(QSize size)
+void Surface::fit(const QRect &clientArea)
 {
-    const QSize grown = m_image.size().expandedTo(size);
-    if (grown == m_image.size())
+    if (clientArea == m_clientArea)
         return;
+    m_clientArea = clientArea;
+    const QSize grown = m_image.size().expandedTo(clientArea.size());
+    if (grown == m_image.size()) {
+        m_painter.setClipRect(clientArea);
+        return;
+    }
     m_painter.end();
     QImage larger(grown, QImage::Format_RGB32);
     larger.fill(m_background);
@@ -36,25 +41,24 @@ void Surface::cover(QSize size)
     beginPainting();
 }
 
-void Surface::setClientArea(QRect area)
-{
-    m_clientArea = area;
-    m_painter.setClipRect(area);
-}
-
 QRect Surface::drawCircle(QPointF centre, qreal radius)
 {
-    // The bounding box lies on whole pixels, so that a circle about a pixel
-    // is drawn symmetrically about it.
-    const QRectF box(QPointF(std::round(centre.x() - radius), std::round(centre.y() - radius)),
-                     QPointF(std::round(centre.x() + radius), std::round(centre.y() + radius)));
+    // Centred on the pixel that holds the centre, with the radius rounded to
+    // whole pixels, a circle is drawn symmetrically wherever it lies.
+    const qreal r = std::round(radius);
+    const QPointF pixel(std::floor(centre.x()), std::floor(centre.y()));
+    const QRectF box(pixel - QPointF(r, r), pixel + QPointF(r, r));
     // The pen reaches one pixel right of and below the box.
     const QRectF reach = box.adjusted(0, 0, 1, 1);
     // Tested in floating point: a circle far away must not reach the painter
     // as coordinates it cannot hold.
     if (!reach.intersects(QRectF(m_clientArea)))
         return {};
-    m_painter.drawEllipse(box);
+    // Qt draws nothing for an empty box; the pen still covers the centre.
+    if (r == 0)
+        m_painter.drawPoint(pixel);
+    else
+        m_painter.drawEllipse(box);
     return reach.toAlignedRect() & m_clientArea;
 }
 

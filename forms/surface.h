@@ -10,16 +10,16 @@ namespace forms {
 // minimised or resized; nothing on it is ever cleared.
 class Surface {
 public:
-    Surface(QSize size, QColor background, QColor foreground);
+    Surface(const QRect &clientArea, QColor background, QColor foreground);
     ~Surface();
     Surface(const Surface &) = delete;
     Surface &operator=(const Surface &) = delete;
 
-    // Grows to hold `size`, keeping the drawing; it never shrinks, so a
-    // window made smaller and then larger again gets its drawing back.
-    void cover(QSize size);
-    // Drawing outside the client area leaves no mark, now or later.
-    void setClientArea(QRect area);
+    // Follows the window's client area: grows to hold it, keeping the drawing,
+    // and keeps drawing inside it. It never shrinks, so a window made smaller
+    // and then larger again gets its drawing back; what was drawn outside the
+    // client area at the time leaves no mark, then or later.
+    void fit(const QRect &clientArea);
 
     // A whole circle in the foreground colour, centre and radius in pixels.
     // Returns the rectangle it may have changed: empty when nothing was drawn.

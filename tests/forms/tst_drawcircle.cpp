@@ -1,0 +1,154 @@
+#include <forms/errors.h>
+#include <forms/form.h>
+#include <forms/operations.h>
+
+#include "marks.h"
+
+#include <QtTest/QtTest>
+
+#include <cfenv>
+#include <limits>
+#include <memory>
+
+using namespace forms;
+
+// A bare window of 200 × 100 pixels to draw on.
+class Canvas : public Form {
+    Q_OBJECT
+public:
+    static const WindowDescription &description()
+    {
+        static const WindowDescription window{
+            .name = "frmCanvas", .caption = "Canvas", .client = {3000, 1500},
+            .clientPosition = std::nullopt, .background = std::nullopt, .controls = {}};
+        return window;
+    }
+};
+
+namespace {
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+class TestDrawCircle : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Canvas> canvas;
+
+    QRgb background() const { return canvas->palette().color(QPalette::Window).rgb(); }
+    std::vector<QRect> drawn() const { return marks(canvas->grab().toImage(), background()); }
+    void draw(float x, float y, float radius, int flags = 0)
+    {
+        DrawCircle(*canvas, flags, x, y, radius, 0, 0.0f, 0.0f, 0.0f);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        auto built = Form::create<Canvas>();
+        QVERIFY2(bool(built), qPrintable(built.error()));
+        canvas = std::move(built.value());
+    }
+
+    void geometryInTwips_data()
+    {
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("radius 40") << QPointF(1500, 750) << 40.0f << QRect(97, 47, 7, 7);
+        QTest::newRow("radius of a pixel") << QPointF(1500, 750) << 15.0f << QRect(99, 49, 3, 3);
+        QTest::newRow("radius of ten pixels") << QPointF(1500, 750) << 150.0f << QRect(90, 40, 21, 21);
+        QTest::newRow("radius 0 is a dot") << QPointF(1500, 750) << 0.0f << QRect(100, 50, 1, 1);
+        QTest::newRow("centre within a pixel") << QPointF(1514.9f, 764.9f) << 40.0f << QRect(97, 47, 7, 7);
+        QTest::newRow("centre at the next pixel") << QPointF(1515, 765) << 40.0f << QRect(98, 48, 7, 7);
+        QTest::newRow("centre a hair left of a pixel") << QPointF(-0.1f, 750) << 40.0f << QRect(0, 47, 3, 7);
+        QTest::newRow("cut at the right and bottom") << QPointF(2985, 1485) << 40.0f << QRect(196, 96, 4, 4);
+        QTest::newRow("wider than the window") << QPointF(1500, 750) << 3000.0f << QRect(0, 0, 0, 0);
+    }
+    void geometryInTwips()
+    {
+        QFETCH(QPointF, centre);
+        QFETCH(float, radius);
+        QFETCH(QRect, box);
+        draw(float(centre.x()), float(centre.y()), radius);
+        const auto found = drawn();
+        if (box.isEmpty()) {
+            QVERIFY(found.empty());
+            return;
+        }
+        QCOMPARE(found.size(), size_t(1));
+        QCOMPARE(found.front(), box);
+    }
+
+    void farAwayDrawsNothing_data()
+    {
+        QTest::addColumn<QPointF>("centre");
+        QTest::newRow("just beyond the left") << QPointF(-61, 750);
+        QTest::newRow("far right") << QPointF(1e30, 750);
+        QTest::newRow("far above") << QPointF(1500, -std::numeric_limits<float>::max());
+    }
+    void farAwayDrawsNothing()
+    {
+        QFETCH(QPointF, centre);
+        draw(float(centre.x()), float(centre.y()), 40.0f);
+        QVERIFY(drawn().empty());
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("flags") << 1 << 1500.0f << 40.0f << "options 1 are not supported";
+        QTest::newRow("negative flags") << -1 << 1500.0f << 40.0f << "options -1 are not supported";
+        QTest::newRow("centre not a number") << 0 << notANumber << 40.0f << "centre out of range";
+        QTest::newRow("infinite centre") << 0 << -infinity << 40.0f << "centre out of range";
+        QTest::newRow("negative radius") << 0 << 1500.0f << -1.0f << "radius out of range";
+        QTest::newRow("radius not a number") << 0 << 1500.0f << notANumber << "radius out of range";
+        QTest::newRow("infinite radius") << 0 << 1500.0f << infinity << "radius out of range";
+    }
+    void badArguments()
+    {
+        QFETCH(int, flags);
+        QFETCH(float, x);
+        QFETCH(float, radius);
+        QFETCH(QString, fault);
+        try {
+            draw(x, 750.0f, radius, flags);
+            QFAIL("no run-time error");
+        } catch (const RuntimeError &error) {
+            QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT), 0);
+            QCOMPARE(error.message(), u"run-time error in frmCanvas (frmCanvas, DrawCircle): "_qs + fault);
+        }
+        QVERIFY(drawn().empty());
+    }
+
+    // The flags a handler tests afterwards reflect only its own arithmetic.
+    void leavesNoFloatingPointFlags()
+    {
+        volatile float big = std::numeric_limits<float>::max();
+        volatile float overflowed = big * 2.0f;
+        Q_UNUSED(overflowed);
+        QVERIFY(std::fetestexcept(FE_OVERFLOW));
+        draw(1500.0f, 750.0f, 40.0f);
+        QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        QCOMPARE(drawn().size(), size_t(1));
+    }
+
+    void resizeKeepsTheDrawing()
+    {
+        draw(2850, 1350, 40.0f); // at (190, 90)
+        canvas->resize(400, 300);
+        draw(5250, 3750, 40.0f); // at (350, 250), on the new part
+        QCOMPARE(drawn(), (std::vector<QRect>{QRect(187, 87, 7, 7), QRect(347, 247, 7, 7)}));
+        canvas->resize(100, 50);
+        QVERIFY(drawn().empty());
+        draw(2850, 1350, 40.0f); // beyond the smaller window's edge
+        canvas->resize(400, 300);
+        QCOMPARE(drawn(), (std::vector<QRect>{QRect(187, 87, 7, 7), QRect(347, 247, 7, 7)}));
+    }
+};
+
+QTEST_MAIN(TestDrawCircle)
+#include "tst_drawcircle.moc"

@@ -1,0 +1,400 @@
+#include <kestrane/frmkestrane.h>
+
+#include <forms/controls.h>
+#include <forms/program.h>
+
+#include "circle.h"
+#include "marks.h"
+#include "recorder.h"
+
+#include <QtTest/QtTest>
+#include <QtWidgets/qapplication.h>
+
+#include <memory>
+#include <vector>
+
+using Points = QList<QPoint>;
+
+namespace {
+
+const QSize client(312, 213);
+const QRect button(120, 176, 81, 33);
+// Over the button: moves there draw nothing, so each test starts from here.
+const QPoint parked(160, 192);
+
+// Distinct points on a grid far enough apart that no two circles touch.
+Points grid(int count)
+{
+    Points points;
+    for (int y = 6; points.size() < count && y < button.top() - 4; y += 9)
+        for (int x = 6; points.size() < count && x < client.width() - 4; x += 9)
+            points << QPoint(x, y);
+    return points;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
+Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
+
+class TestFrmKestrane : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Recorder> recorder;
+    frmKestrane *window = nullptr;
+
+    QWindow *handle() const { return window->windowHandle(); }
+    QWidget *exitButton() const { return window->findChild<QWidget *>(u"cmdExit"_qs); }
+    QRgb background() const { return window->palette().color(QPalette::Window).rgb(); }
+    QRgb ink() const { return window->palette().color(QPalette::WindowText).rgb(); }
+    QImage surface() const { return window->grab().toImage(); }
+    QImage expected(const Points &centres) const
+    {
+        return surfaceWithCircles(window->size(), background(), ink(), centres);
+    }
+    int drawings() const { return int(recorder->calls.count(u"DrawCircle frmKestrane"_qs)); }
+
+    // QTest warns of events past the right or bottom edge, which drags deliver on purpose.
+    void expectOutside(QPoint at) const
+    {
+        if (at.x() >= window->width() || at.y() >= window->height())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"occurs outside target window"_qs));
+    }
+    // QTest takes (0, 0) to mean the window's centre; no test moves there.
+    void moveTo(QPoint at, Qt::KeyboardModifiers modifiers = {})
+    {
+        expectOutside(at);
+        QTest::mouseEvent(QTest::MouseMove, handle(), Qt::NoButton, modifiers, at);
+    }
+    void release(Qt::MouseButton button, QPoint at)
+    {
+        expectOutside(at);
+        QTest::mouseRelease(handle(), button, {}, at);
+    }
+    void moveThrough(const Points &points)
+    {
+        for (const QPoint point : points)
+            moveTo(point);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        recorder = std::make_unique<Recorder>();
+        window = &forms::DefaultInstance<frmKestrane>();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        moveTo(parked);
+        recorder->calls.clear();
+    }
+    void cleanup()
+    {
+        forms::UnloadDefaultInstance<frmKestrane>();
+        recorder.reset();
+    }
+
+    void windowAsDescribed()
+    {
+        QCOMPARE(window->windowTitle(), u"Programa MouseMove");
+        QCOMPARE(window->size(), client);
+        const auto controls = window->findChildren<QWidget *>();
+        QCOMPARE(controls.size(), 1);
+        QCOMPARE(controls.front(), exitButton());
+        QCOMPARE(exitButton()->geometry(), button);
+        QCOMPARE(static_cast<QAbstractButton *>(exitButton())->text(), u"&Salir");
+        QCOMPARE(QApplication::focusWidget(), exitButton());
+        QVERIFY(marks(surface(), background(), button).empty());
+    }
+
+    void circleLooksRight()
+    {
+        moveTo(QPoint(100, 50));
+        QCOMPARE(drawings(), 1);
+        const auto found = marks(surface(), background(), button);
+        QCOMPARE(found.size(), size_t(1));
+        QCOMPARE(found.front(), QRect(97, 47, 7, 7));
+        QVERIFY(sameOutside(surface(), expected({QPoint(100, 50)}), button));
+    }
+
+    void circleAtPointer_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("inside") << QPoint(200, 100);
+        QTest::newRow("top-left corner") << QPoint(0, 1);
+        QTest::newRow("near the left edge") << QPoint(1, 100);
+        QTest::newRow("near the top edge") << QPoint(100, 2);
+        QTest::newRow("bottom-right corner") << QPoint(311, 212);
+        QTest::newRow("near the right edge") << QPoint(310, 60);
+        QTest::newRow("near the bottom edge") << QPoint(60, 211);
+        QTest::newRow("beside the button") << QPoint(118, 190);
+        QTest::newRow("above the button") << QPoint(150, 174);
+    }
+    void circleAtPointer()
+    {
+        QFETCH(QPoint, at);
+        moveTo(QPoint(30, 30));
+        const QImage buttonBefore = exitButton()->grab().toImage();
+        moveTo(at);
+        QCOMPARE(drawings(), 2);
+        QVERIFY(sameOutside(surface(), expected({QPoint(30, 30), at}), button));
+        // Drawn beneath the button, which stays whole on top.
+        QCOMPARE(exitButton()->grab().toImage(), buttonBefore);
+    }
+
+    void handlerAsksOnlyToDraw()
+    {
+        moveTo(QPoint(40, 40));
+        QCOMPARE(recorder->calls, QStringList{u"DrawCircle frmKestrane"_qs});
+        QVERIFY(recorder->errors.empty());
+    }
+
+    void oneCirclePerEvent_data()
+    {
+        QTest::addColumn<bool>("repaintBetween");
+        QTest::newRow("no repaint until the end") << false;
+        QTest::newRow("a repaint after each") << true;
+    }
+    void oneCirclePerEvent()
+    {
+        QFETCH(bool, repaintBetween);
+        const Points points = grid(400);
+        QCOMPARE(points.size(), 400);
+        for (const QPoint point : points) {
+            moveTo(point);
+            if (repaintBetween)
+                QCoreApplication::processEvents();
+        }
+        QCOMPARE(drawings(), 400);
+        QVERIFY(sameOutside(surface(), expected(points), button));
+    }
+
+    void slowMovementOverlaps()
+    {
+        Points path;
+        for (int x = 20; x < 70; ++x)
+            path << QPoint(x, 80);
+        moveThrough(path);
+        QCOMPARE(drawings(), 50);
+        const auto found = marks(surface(), background(), button);
+        QCOMPARE(found.size(), size_t(1));
+        QCOMPARE(found.front(), QRect(17, 77, 56, 7));
+        QVERIFY(sameOutside(surface(), expected(path), button));
+    }
+
+    void movesOverTheButtonDrawNothing_data()
+    {
+        QTest::addColumn<Points>("path");
+        QTest::newRow("corners") << Points{button.topLeft(), button.topRight(), button.bottomRight(),
+                                           button.bottomLeft()};
+        QTest::newRow("across") << Points{{125, 180}, {140, 185}, {170, 200}, {195, 205}};
+    }
+    void movesOverTheButtonDrawNothing()
+    {
+        QFETCH(Points, path);
+        moveThrough(path);
+        QCOMPARE(drawings(), 0);
+        QVERIFY(sameOutside(surface(), expected({}), button));
+    }
+
+    // The button that took the press takes the moves that follow, over the surface too.
+    void dragFromTheButtonDrawsNothing_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("held");
+        QTest::newRow("left") << Qt::LeftButton;
+        QTest::newRow("right") << Qt::RightButton;
+        QTest::newRow("middle") << Qt::MiddleButton;
+    }
+    void dragFromTheButtonDrawsNothing()
+    {
+        QFETCH(Qt::MouseButton, held);
+        QTest::mousePress(handle(), held, {}, parked);
+        moveThrough({{150, 150}, {100, 100}, {50, 50}});
+        release(held, QPoint(50, 50));
+        QCOMPARE(drawings(), 0);
+        QVERIFY(sameOutside(surface(), expected({}), button));
+        QVERIFY(recorder->ends.empty());
+    }
+
+    void anyButtonsAnyModifiers_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("held");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        const std::pair<const char *, Qt::MouseButton> buttons[] = {
+            {"none", Qt::NoButton}, {"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
+        const std::pair<const char *, Qt::KeyboardModifiers> modifierSets[] = {
+            {"plain", {}},
+            {"Shift", Qt::ShiftModifier},
+            {"Ctrl", Qt::ControlModifier},
+            {"Alt", Qt::AltModifier},
+            {"Shift+Ctrl+Alt", Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier}};
+        for (const auto &[buttonName, held] : buttons)
+            for (const auto &[modifierName, modifiers] : modifierSets)
+                QTest::addRow("%s %s", buttonName, modifierName) << held << modifiers;
+    }
+    void anyButtonsAnyModifiers()
+    {
+        QFETCH(Qt::MouseButton, held);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        const QPoint start(50, 50), end(90, 70);
+        moveTo(start);
+        if (held != Qt::NoButton)
+            QTest::mousePress(handle(), held, {}, start);
+        moveTo(end, modifiers);
+        if (held != Qt::NoButton)
+            release(held, end);
+        QCOMPARE(drawings(), 2);
+        QVERIFY(sameOutside(surface(), expected({start, end}), button));
+    }
+
+    void dragBeyondTheEdges()
+    {
+        const QPoint start(300, 100);
+        moveTo(start);
+        QTest::mousePress(handle(), Qt::LeftButton, {}, start);
+        const Points beyond{{313, 100}, {340, 120}, {-50, -50}, {100, -2}, {-3, 150}, {60, 214}, {60, 240}};
+        moveThrough(beyond);
+        release(Qt::LeftButton, QPoint(60, 240));
+        // Every move is drawn; only the circles that reach into the client area show.
+        QCOMPARE(drawings(), 1 + int(beyond.size()));
+        QVERIFY(sameOutside(surface(), expected(Points{start} + beyond), button));
+        QCOMPARE(marks(surface(), background(), button).size(), size_t(5));
+    }
+
+    void trailSurvivesRepaints()
+    {
+        const Points points = grid(30);
+        moveThrough(points);
+        window->repaint();
+        QVERIFY(sameOutside(surface(), expected(points), button));
+        window->hide();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(sameOutside(surface(), expected(points), button));
+        window->showMinimized();
+        window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(sameOutside(surface(), expected(points), button));
+    }
+
+    void resizeKeepsTrailAndButton()
+    {
+        moveTo(QPoint(300, 200));
+        window->resize(500, 400);
+        QTRY_COMPARE(window->size(), QSize(500, 400));
+        QCOMPARE(exitButton()->geometry(), button);
+        moveTo(QPoint(450, 350));
+        QVERIFY(sameOutside(surface(), expected({QPoint(300, 200), QPoint(450, 350)}), button));
+
+        // Made smaller, a drag past the new edge leaves no mark; made larger
+        // again, the trail is back and that drag still shows nothing.
+        window->resize(200, 150);
+        QTRY_COMPARE(window->size(), QSize(200, 150));
+        moveTo(QPoint(100, 100));
+        QTest::mousePress(handle(), Qt::LeftButton, {}, QPoint(100, 100));
+        moveTo(QPoint(250, 120));
+        release(Qt::LeftButton, QPoint(250, 120));
+        window->resize(500, 400);
+        QTRY_COMPARE(window->size(), QSize(500, 400));
+        QCOMPARE(drawings(), 4);
+        QVERIFY(sameOutside(surface(), expected({QPoint(300, 200), QPoint(450, 350), QPoint(100, 100)}), button));
+    }
+
+    void drawsOnTheDefaultInstance()
+    {
+        auto built = forms::Form::create<frmKestrane>();
+        QVERIFY2(bool(built), qPrintable(built.error()));
+        frmKestrane &other = *built.value();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QTest::mouseMove(other.windowHandle(), QPoint(40, 40));
+        QCOMPARE(drawings(), 1);
+        QVERIFY(sameOutside(surface(), expected({QPoint(40, 40)}), button));
+        QVERIFY(marks(other.grab().toImage(), background(), button).empty());
+    }
+
+    void emptyDefaultInstanceIsCreated()
+    {
+        forms::UnloadDefaultInstance<frmKestrane>();
+        auto built = forms::Form::create<frmKestrane>();
+        QVERIFY2(bool(built), qPrintable(built.error()));
+        frmKestrane &other = *built.value();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        recorder->calls.clear();
+        QTest::mouseMove(other.windowHandle(), QPoint(40, 40));
+        QCOMPARE(recorder->calls, (QStringList{u"DefaultInstance "_qs, u"DrawCircle frmKestrane"_qs}));
+        window = &forms::DefaultInstance<frmKestrane>();
+        QVERIFY(window != &other);
+        QVERIFY(!window->isVisible());
+        QVERIFY(sameOutside(surface(), expected({QPoint(40, 40)}), button));
+        QVERIFY(marks(other.grab().toImage(), background(), button).empty());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("unloaded");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("drawing") << false << "DrawCircle frmKestrane"
+                                 << "run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault";
+        QTest::newRow("creating the default instance")
+            << true << "DefaultInstance " << "run-time error in frmKestrane (DefaultInstance): injected fault";
+    }
+    void failures()
+    {
+        QFETCH(bool, unloaded);
+        QFETCH(QString, failing);
+        QFETCH(QString, message);
+        std::unique_ptr<frmKestrane> other;
+        QWindow *target = handle();
+        if (unloaded) {
+            forms::UnloadDefaultInstance<frmKestrane>();
+            auto built = forms::Form::create<frmKestrane>();
+            QVERIFY2(bool(built), qPrintable(built.error()));
+            other = std::move(built.value());
+            other->show();
+            QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+            target = other->windowHandle();
+        }
+        recorder->failing = failing;
+        QTest::mouseMove(target, QPoint(40, 40));
+        QCOMPARE(recorder->errors.size(), size_t(1));
+        QCOMPARE(recorder->errors.front().message(), message);
+        // The handler went no further, and nothing reaches it after the error.
+        recorder->failing.clear();
+        recorder->calls.clear();
+        QTest::mouseMove(target, QPoint(60, 60));
+        QVERIFY(recorder->calls.isEmpty());
+        if (unloaded) {
+            window = nullptr;
+            return;
+        }
+        QVERIFY(sameOutside(surface(), expected({}), button));
+    }
+
+    void exitEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("mouse") << 0;
+        QTest::newRow("Alt+S") << 1;
+        QTest::newRow("Space on the focused button") << 2;
+    }
+    void exitEndsTheProgram()
+    {
+        QFETCH(int, way);
+        if (way == 0)
+            QTest::mouseClick(handle(), Qt::LeftButton, {}, button.center());
+        else if (way == 1)
+            QTest::keyClick(handle(), Qt::Key_S, Qt::AltModifier);
+        else
+            QTest::keyClick(handle(), Qt::Key_Space);
+        QTRY_COMPARE(recorder->ends, std::vector<int>{0});
+        QVERIFY(!window->isVisible());
+        QVERIFY(recorder->errors.empty());
+        QVERIFY(recorder->calls.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFrmKestrane)
+#include "tst_frmkestrane.moc"
