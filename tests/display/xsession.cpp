@@ -197,6 +197,13 @@ void XSession::movePointer(QPoint at) const
     sync();
 }
 
+void XSession::movePointerThrough(const std::vector<QPoint> &points) const
+{
+    for (const QPoint at : points)
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+    sync();
+}
+
 void XSession::button(unsigned number, bool down) const
 {
     XTestFakeButtonEvent(m_display, number, down, CurrentTime);
@@ -236,6 +243,50 @@ void XSession::askToClose(Window window) const
     event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, window, False, NoEventMask, &event);
+    sync();
+}
+
+void XSession::resize(Window window, QSize size) const
+{
+    XResizeWindow(m_display, window, unsigned(size.width()), unsigned(size.height()));
+    sync();
+}
+
+void XSession::minimise(Window window) const
+{
+    XIconifyWindow(m_display, window, DefaultScreen(m_display));
+    sync();
+}
+
+void XSession::restore(Window window) const
+{
+    // Mapping an iconic window makes it normal again.
+    XMapRaised(m_display, window);
+    sync();
+}
+
+bool XSession::isViewable(Window window) const
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Window XSession::cover(const QRect &area) const
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x204080;
+    const Window cover = XCreateWindow(m_display, DefaultRootWindow(m_display), area.x(), area.y(),
+                                       unsigned(area.width()), unsigned(area.height()), 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(m_display, cover);
+    sync();
+    return cover;
+}
+
+void XSession::uncover(Window cover) const
+{
+    XDestroyWindow(m_display, cover);
     sync();
 }
 

@@ -5,6 +5,7 @@
 #include <QtGui/qimage.h>
 
 #include <memory>
+#include <vector>
 
 struct _XDisplay;
 using XWindow = unsigned long; // Xlib's Window, kept out of the tests' namespace
@@ -32,12 +33,22 @@ public:
     QImage screenshot(const QRect &area) const;
 
     void movePointer(QPoint at) const;
+    // One motion event for each point, sent as fast as XTest takes them.
+    void movePointerThrough(const std::vector<QPoint> &points) const;
     void button(unsigned number, bool down) const;
     void click(QPoint at, unsigned number = 1) const;
     // Keys held in order and released in reverse, as a person types a chord.
     void chord(std::initializer_list<unsigned long> keysyms) const;
     void focus(XWindow window) const;
     void askToClose(XWindow window) const; // what the title bar's close box does
+    void resize(XWindow window, QSize size) const;
+    // Through the window manager, as its title-bar buttons do.
+    void minimise(XWindow window) const;
+    void restore(XWindow window) const;
+    bool isViewable(XWindow window) const;
+    // An unmanaged window of one colour over `area` of the screen.
+    XWindow cover(const QRect &area) const;
+    void uncover(XWindow cover) const;
 
 private:
     void sync() const;

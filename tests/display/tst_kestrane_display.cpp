@@ -1,0 +1,244 @@
+#include "circle.h"
+#include "marks.h"
+#include "xsession.h"
+
+#include <QtCore/qscopeguard.h>
+#include <QtTest/QtTest>
+
+#include <X11/keysym.h>
+
+#include <memory>
+
+namespace {
+
+const QSize clientSize(312, 213);
+const QRect button(120, 176, 81, 33);
+
+// Distinct points over the free surface, far enough apart that no two circles touch.
+std::vector<QPoint> grid(int spacing)
+{
+    std::vector<QPoint> points;
+    for (int y = 6; y + 4 < button.top(); y += spacing)
+        for (int x = 6; x + 4 < clientSize.width(); x += spacing)
+            points.emplace_back(x, y);
+    return points;
+}
+
+} // namespace
+
+class TestKestraneDisplay : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<QProcess> program;
+    XWindow window = 0;
+    QRect client;
+    QRgb background = 0;
+
+    QImage shot() const { return session->screenshot(client); }
+    QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
+    std::vector<QPoint> onScreen(const std::vector<QPoint> &points) const
+    {
+        std::vector<QPoint> moved;
+        for (const QPoint point : points)
+            moved.push_back(screen(point));
+        return moved;
+    }
+    size_t circlesShown() const { return marks(shot(), background, button).size(); }
+    // The window as it looks with these circles, taking the ink from a drawn one.
+    QImage expected(const std::vector<QPoint> &centres, QPoint drawn) const
+    {
+        const QRgb ink = shot().pixel(drawn - QPoint(0, 3));
+        return surfaceWithCircles(client.size(), background, ink, centres);
+    }
+    // Keeps the last screenshot of a failed test for a person to look at.
+    auto keepOnFailure(const char *name) const
+    {
+        return qScopeGuard([this, name] {
+            if (QTest::currentTestFailed())
+                shot().save(QDir::temp().filePath(QString::fromLatin1(name) + u".png"_qs));
+        });
+    }
+
+    // Painted: the surface plain, the button drawn on it.
+    bool painted()
+    {
+        const QImage image = shot();
+        background = image.pixel(2, 2);
+        return marks(image, background, button).empty() && !marks(image.copy(button), background).empty();
+    }
+    void start(const QString &path)
+    {
+        program = session->launch(path);
+        QVERIFY(program->waitForStarted());
+        window = session->waitForWindow(QStringLiteral("Programa MouseMove"));
+        QVERIFY2(window, "the window did not appear");
+        client = session->clientGeometry(window);
+        QCOMPARE(client.size(), clientSize);
+        QTRY_VERIFY(painted());
+    }
+    void expectExit(int status)
+    {
+        QVERIFY(program->waitForFinished(3000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), status);
+    }
+    bool managed() const { return qgetenv("TEST_WINDOW_MANAGER") == "openbox"; }
+
+private Q_SLOTS:
+    void init()
+    {
+        session = std::make_unique<XSession>(managed() ? XSession::WindowManager::Openbox
+                                                       : XSession::WindowManager::Bare);
+        QVERIFY2(session->isReady(), qPrintable(session->failure()));
+        session->movePointer(QPoint(1000, 700)); // well away from any new window
+        start(QStringLiteral(KESTRANE_PROGRAM));
+    }
+    void cleanup()
+    {
+        if (program && program->state() != QProcess::NotRunning) {
+            program->kill();
+            program->waitForFinished();
+        }
+        program.reset();
+        session.reset();
+    }
+
+    void burstDrawsEveryMove_data()
+    {
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("spaced 9 pixels apart") << 9;
+        QTest::newRow("spaced 12 pixels apart") << 12;
+    }
+    void burstDrawsEveryMove()
+    {
+        QFETCH(int, spacing);
+        const std::vector<QPoint> points = grid(spacing);
+        const auto keep = keepOnFailure("kestrane-burst");
+        session->movePointerThrough(onScreen(points));
+        QTRY_COMPARE_WITH_TIMEOUT(circlesShown(), points.size(), 10000);
+        // Nothing more arrives later.
+        QTest::qWait(300);
+        QCOMPARE(circlesShown(), points.size());
+    }
+
+    void movesOverTheButtonDrawNothing()
+    {
+        session->movePointerThrough(
+            onScreen({{125, 180}, {140, 185}, {160, 192}, {199, 207}, {121, 208}, {150, 200}}));
+        QTest::qWait(300);
+        QCOMPARE(circlesShown(), size_t(0));
+    }
+
+    void dragBeyondTheEdges()
+    {
+        const auto keep = keepOnFailure("kestrane-drag");
+        const QPoint start(300, 100);
+        session->movePointer(screen(start));
+        QTRY_COMPARE(circlesShown(), size_t(1));
+        session->button(1, true);
+        // openbox holds the pointer for a moment after each press on a window
+        // and moves in that time never reach the window; a person's drag
+        // starts later than that.
+        QTest::qWait(200);
+        // Right and below only: the window may sit at the screen's top-left corner.
+        const std::vector<QPoint> beyond{{313, 100}, {340, 140}, {60, 214}, {60, 250}, {400, 300}};
+        session->movePointerThrough(onScreen(beyond));
+        session->button(1, false);
+        std::vector<QPoint> all{start};
+        all.insert(all.end(), beyond.begin(), beyond.end());
+        const QImage wanted = expected(all, start);
+        QTRY_VERIFY(sameOutside(shot(), wanted, button));
+        QCOMPARE(circlesShown(), size_t(3));
+    }
+
+    void trailSurvivesCovering()
+    {
+        session->movePointerThrough(onScreen(grid(20)));
+        QTRY_COMPARE(circlesShown(), grid(20).size());
+        const QImage before = shot();
+        session->movePointer(QPoint(1000, 700));
+        const XWindow cover = session->cover(client.adjusted(-10, -10, 10, 10));
+        QTRY_VERIFY(shot() != before);
+        session->uncover(cover);
+        QTRY_COMPARE(shot(), before);
+    }
+
+    void trailSurvivesMinimising()
+    {
+        if (!managed())
+            QSKIP("minimising needs a window manager");
+        session->movePointerThrough(onScreen(grid(20)));
+        QTRY_COMPARE(circlesShown(), grid(20).size());
+        const QImage before = shot();
+        session->movePointer(QPoint(1000, 700));
+        session->minimise(window);
+        QTRY_VERIFY(!session->isViewable(window));
+        session->restore(window);
+        QTRY_VERIFY(session->isViewable(window));
+        QTRY_COMPARE(shot(), before);
+    }
+
+    void resizingKeepsTrailAndButton()
+    {
+        const std::vector<QPoint> points = grid(20);
+        session->movePointerThrough(onScreen(points));
+        QTRY_COMPARE(circlesShown(), points.size());
+        const QImage buttonBefore = session->screenshot(button.translated(client.topLeft()));
+        session->movePointer(QPoint(1000, 700));
+        session->resize(window, QSize(450, 320));
+        QTRY_COMPARE(session->clientGeometry(window).size(), QSize(450, 320));
+        client = session->clientGeometry(window);
+        const QPoint inNewPart(400, 280);
+        session->movePointer(screen(inNewPart));
+        std::vector<QPoint> all = points;
+        all.push_back(inNewPart);
+        QTRY_VERIFY(sameOutside(shot(), expected(all, points.front()), button));
+        QCOMPARE(session->screenshot(button.translated(client.topLeft())), buttonBefore);
+    }
+
+    void exitButtonEnds()
+    {
+        session->click(screen(button.center()));
+        expectExit(0);
+    }
+
+    void altSEnds()
+    {
+        session->focus(window);
+        session->chord({XK_Alt_L, XK_s});
+        expectExit(0);
+    }
+
+    void spaceOnTheButtonEnds()
+    {
+        session->focus(window);
+        session->chord({XK_space});
+        expectExit(0);
+    }
+
+    void closingTheWindowEnds()
+    {
+        session->askToClose(window);
+        expectExit(0);
+    }
+
+    void runtimeErrorIsReportedThenEnds()
+    {
+        program->kill();
+        program->waitForFinished();
+        start(QStringLiteral(FAULTY_KESTRANE_PROGRAM));
+        session->movePointer(screen(QPoint(50, 50)));
+        const XWindow box = session->waitForWindow(QStringLiteral("Kestrane"));
+        QVERIFY2(box, "no message box");
+        QCOMPARE(program->state(), QProcess::Running); // until the user has read it
+        session->focus(box);
+        session->chord({XK_Return});
+        expectExit(1);
+        QCOMPARE(program->readAllStandardError().trimmed().split('\n').last(),
+                 "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKestraneDisplay)
+#include "tst_kestrane_display.moc"
