@@ -1,6 +1,6 @@
 #include "circle.h"
+#include "display_test.h"
 #include "marks.h"
-#include "xsession.h"
 
 #include <QtCore/qscopeguard.h>
 #include <QtTest/QtTest>
@@ -77,30 +77,18 @@ class TestKestraneDisplay : public QObject {
         QCOMPARE(client.size(), clientSize);
         QTRY_VERIFY(painted());
     }
-    void expectExit(int status)
-    {
-        QVERIFY(program->waitForFinished(3000));
-        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program->exitCode(), status);
-    }
-    bool managed() const { return qgetenv("TEST_WINDOW_MANAGER") == "openbox"; }
 
 private Q_SLOTS:
     void init()
     {
-        session = std::make_unique<XSession>(managed() ? XSession::WindowManager::Openbox
-                                                       : XSession::WindowManager::Bare);
+        session = std::make_unique<XSession>(windowManagerOfTest());
         QVERIFY2(session->isReady(), qPrintable(session->failure()));
         session->movePointer(QPoint(1000, 700)); // well away from any new window
         start(QStringLiteral(KESTRANE_PROGRAM));
     }
     void cleanup()
     {
-        if (program && program->state() != QProcess::NotRunning) {
-            program->kill();
-            program->waitForFinished();
-        }
-        program.reset();
+        stop(program);
         session.reset();
     }
 
@@ -166,7 +154,7 @@ private Q_SLOTS:
 
     void trailSurvivesMinimising()
     {
-        if (!managed())
+        if (windowManagerOfTest() == XSession::WindowManager::Bare)
             QSKIP("minimising needs a window manager");
         session->movePointerThrough(onScreen(grid(20)));
         QTRY_COMPARE(circlesShown(), grid(20).size());
@@ -200,43 +188,36 @@ private Q_SLOTS:
     void exitButtonEnds()
     {
         session->click(screen(button.center()));
-        expectExit(0);
+        verifyExit(*program, 0);
     }
 
     void altSEnds()
     {
         session->focus(window);
         session->chord({XK_Alt_L, XK_s});
-        expectExit(0);
+        verifyExit(*program, 0);
     }
 
     void spaceOnTheButtonEnds()
     {
         session->focus(window);
         session->chord({XK_space});
-        expectExit(0);
+        verifyExit(*program, 0);
     }
 
     void closingTheWindowEnds()
     {
         session->askToClose(window);
-        expectExit(0);
+        verifyExit(*program, 0);
     }
 
     void runtimeErrorIsReportedThenEnds()
     {
-        program->kill();
-        program->waitForFinished();
+        stop(program);
         start(QStringLiteral(FAULTY_KESTRANE_PROGRAM));
         session->movePointer(screen(QPoint(50, 50)));
-        const XWindow box = session->waitForWindow(QStringLiteral("Kestrane"));
-        QVERIFY2(box, "no message box");
-        QCOMPARE(program->state(), QProcess::Running); // until the user has read it
-        session->focus(box);
-        session->chord({XK_Return});
-        expectExit(1);
-        QCOMPARE(program->readAllStandardError().trimmed().split('\n').last(),
-                 "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault");
+        verifyErrorTreatment(*session, *program, QStringLiteral("Kestrane"),
+                             "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault");
     }
 };
 

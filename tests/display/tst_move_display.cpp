@@ -1,4 +1,4 @@
-#include "xsession.h"
+#include "display_test.h"
 
 #include <move/pictures.h>
 
@@ -56,29 +56,17 @@ class TestMoveDisplay : public QObject {
         // Painted once the pictures show.
         QTRY_VERIFY(shows(picture(move::cupPicture()), cupStart));
     }
-    void expectExit(int status)
-    {
-        QVERIFY(program->waitForFinished(3000));
-        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program->exitCode(), status);
-    }
 
 private Q_SLOTS:
     void init()
     {
-        const bool managed = qgetenv("TEST_WINDOW_MANAGER") == "openbox";
-        session = std::make_unique<XSession>(managed ? XSession::WindowManager::Openbox
-                                                     : XSession::WindowManager::Bare);
+        session = std::make_unique<XSession>(windowManagerOfTest());
         QVERIFY2(session->isReady(), qPrintable(session->failure()));
         start(QStringLiteral(MOVE_PROGRAM));
     }
     void cleanup()
     {
-        if (program && program->state() != QProcess::NotRunning) {
-            program->kill();
-            program->waitForFinished();
-        }
-        program.reset();
+        stop(program);
         session.reset();
     }
 
@@ -157,38 +145,31 @@ private Q_SLOTS:
     void exitButtonEnds()
     {
         session->click(screen(QPoint(40, 144)));
-        expectExit(0);
+        verifyExit(*program, 0);
     }
 
     void altEEnds()
     {
         session->focus(window);
         session->chord({XK_Alt_L, XK_e});
-        expectExit(0);
+        verifyExit(*program, 0);
     }
 
     void closingTheWindowEnds()
     {
         session->askToClose(window);
-        expectExit(0);
+        verifyExit(*program, 0);
     }
 
     void runtimeErrorIsReportedThenEnds()
     {
         cleanup();
         init();
-        program->kill();
-        program->waitForFinished();
+        stop(program);
         start(QStringLiteral(FAULTY_MOVE_PROGRAM));
         session->click(screen(QPoint(150, 120)));
-        const XWindow box = session->waitForWindow(QStringLiteral("Move"));
-        QVERIFY2(box, "no message box");
-        QCOMPARE(program->state(), QProcess::Running); // until the user has read it
-        session->focus(box);
-        session->chord({XK_Return});
-        expectExit(1);
-        QCOMPARE(program->readAllStandardError().trimmed().split('\n').last(),
-                 "Move: run-time error in frmMove (imgCup, MoveControl): injected fault");
+        verifyErrorTreatment(*session, *program, QStringLiteral("Move"),
+                             "Move: run-time error in frmMove (imgCup, MoveControl): injected fault");
     }
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "xsession.h"
+
+#include <QtCore/qprocess.h>
+#include <QtTest/qtest.h>
+
+#include <X11/keysym.h>
+
+// What the real-display tests of both programs share. The checks use QtTest's
+// macros; a caller goes on only while QTest::currentTestFailed() is false.
+
+// Bare Xvfb, or openbox when TEST_WINDOW_MANAGER says so.
+inline XSession::WindowManager windowManagerOfTest()
+{
+    return qgetenv("TEST_WINDOW_MANAGER") == "openbox" ? XSession::WindowManager::Openbox
+                                                       : XSession::WindowManager::Bare;
+}
+
+inline void verifyExit(QProcess &program, int status)
+{
+    QVERIFY(program.waitForFinished(3000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+}
+
+inline void stop(std::unique_ptr<QProcess> &program)
+{
+    if (program && program->state() != QProcess::NotRunning) {
+        program->kill();
+        program->waitForFinished();
+    }
+    program.reset();
+}
+
+// After a run-time error: the message box titled after the program stays
+// until it is answered, then the program exits 1, with `report` the last
+// line on stderr.
+inline void verifyErrorTreatment(const XSession &session, QProcess &program, const QString &title,
+                                 const QByteArray &report)
+{
+    const XWindow box = session.waitForWindow(title);
+    QVERIFY2(box, "no message box");
+    QCOMPARE(program.state(), QProcess::Running);
+    session.focus(box);
+    session.chord({XK_Return});
+    verifyExit(program, 1);
+    QCOMPARE(program.readAllStandardError().trimmed().split('\n').last(), report);
+}
