@@ -72,7 +72,9 @@ class TestKestraneDisplay : public QObject {
         program = session->launch(path);
         QVERIFY(program->waitForStarted());
         window = session->waitForWindow(QStringLiteral("Programa MouseMove"));
-        QVERIFY2(window, "the window did not appear");
+        QVERIFY2(window, qPrintable(u"the window did not appear; the program is "_qs
+                                    + (program->state() == QProcess::Running ? u"running"_qs : u"gone"_qs)
+                                    + u", its stderr: "_qs + QString::fromLocal8Bit(program->readAllStandardError())));
         client = session->clientGeometry(window);
         QCOMPARE(client.size(), clientSize);
         QTRY_VERIFY(painted());

@@ -116,8 +116,43 @@ XSession::XSession(WindowManager manager)
             m_failure = QStringLiteral("openbox did not take the screen; is it installed?");
             XCloseDisplay(m_display);
             m_display = nullptr;
+        } else if (!managesNewWindows()) {
+            m_failure = QStringLiteral("openbox took the screen but does not manage windows");
+            XCloseDisplay(m_display);
+            m_display = nullptr;
         }
     }
+}
+
+// Owning WM_S0 comes early in openbox's start: a window mapped in the moments
+// after it can stay unmapped for good. The window manager is ready once it
+// frames a window of ours; the probe asks again until it does.
+bool XSession::managesNewWindows() const
+{
+    const Window root = DefaultRootWindow(m_display);
+    const Window probe = XCreateSimpleWindow(m_display, root, 0, 0, 10, 10, 0, 0, 0);
+    auto framed = [&] {
+        Window top = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, probe, &top, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        return parent != root;
+    };
+    QDeadlineTimer deadline(10000);
+    bool ready = false;
+    while (!ready && !deadline.hasExpired()) {
+        XUnmapWindow(m_display, probe);
+        XMapWindow(m_display, probe);
+        sync();
+        QDeadlineTimer ask(250);
+        while (!(ready = framed()) && !ask.hasExpired())
+            QThread::msleep(10);
+    }
+    XDestroyWindow(m_display, probe);
+    sync();
+    return ready;
 }
 
 XSession::~XSession()

@@ -52,6 +52,7 @@ public:
 
 private:
     void sync() const;
+    bool managesNewWindows() const;
 
     _XDisplay *m_display = nullptr;
     pid_t m_server = 0;
