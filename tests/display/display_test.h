@@ -3,9 +3,12 @@
 #include "xsession.h"
 
 #include <QtCore/qprocess.h>
+#include <QtCore/qscopeguard.h>
 #include <QtTest/qtest.h>
 
 #include <X11/keysym.h>
+
+#include <memory>
 
 // What the real-display tests of both programs share. The checks use QtTest's
 // macros; a caller goes on only while QTest::currentTestFailed() is false.
@@ -17,11 +20,16 @@ inline XSession::WindowManager windowManagerOfTest()
                                                        : XSession::WindowManager::Bare;
 }
 
+// Leaves the program's stderr unread, for the caller to check.
 inline void verifyExit(QProcess &program, int status)
 {
     QVERIFY(program.waitForFinished(3000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), status);
+    if (program.exitCode() != status) {
+        const QByteArray message = "exit status " + QByteArray::number(program.exitCode()) + ", stderr:\n"
+            + program.readAllStandardError();
+        QFAIL(message.constData());
+    }
 }
 
 inline void stop(std::unique_ptr<QProcess> &program)
@@ -31,6 +39,18 @@ inline void stop(std::unique_ptr<QProcess> &program)
         program->waitForFinished();
     }
     program.reset();
+}
+
+// Ends a program that is still running as a person would, by closing its
+// window, and checks that it ends cleanly; a sanitized build reports leaks
+// there. A program that could not be ended so is killed.
+inline void closeAndVerifyExit(const XSession &session, XWindow window, std::unique_ptr<QProcess> &program)
+{
+    const auto stopAnyway = qScopeGuard([&] { stop(program); });
+    if (session.isReady() && window && program && program->state() != QProcess::NotRunning) {
+        session.askToClose(window);
+        verifyExit(*program, 0);
+    }
 }
 
 // After a run-time error: the message box titled after the program stays

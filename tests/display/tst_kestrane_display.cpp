@@ -90,7 +90,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        stop(program);
+        closeAndVerifyExit(*session, window, program);
         session.reset();
     }
 

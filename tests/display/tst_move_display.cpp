@@ -66,7 +66,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        stop(program);
+        closeAndVerifyExit(*session, window, program);
         session.reset();
     }
 
