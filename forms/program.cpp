@@ -1,17 +1,24 @@
 #include "program.h"
 
+#include "displayloss.h"
+
 #include <QtWidgets/qapplication.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
 namespace forms::detail {
 
 namespace {
+// Emptied when the application object goes. Never destroyed with the other
+// statics: the platform may end the process with exit() from inside the event
+// loop (when the display goes away), and the windows must not be torn down
+// then, under a modal dialog's loop or an application that still runs.
 std::vector<std::unique_ptr<Form>> &windows()
 {
-    static std::vector<std::unique_ptr<Form>> owned;
-    return owned;
+    static auto *owned = new std::vector<std::unique_ptr<Form>>;
+    return *owned;
 }
 } // namespace
 
@@ -32,6 +39,9 @@ void discard(Form &window)
 void runProgram(const char *program, Form &(*startUp)())
 {
     int status = 0;
+    // A write to a display that has gone away must fail and be reported, not
+    // kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
     {
         // The program takes no command line, and so Qt reads no options from one.
         static char name[64];
@@ -43,6 +53,7 @@ void runProgram(const char *program, Form &(*startUp)())
         // Every pointer move reaches the window's handler: the platform may not
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+        endOnDisplayLoss(program);
 
         try {
             Form &window = startUp();

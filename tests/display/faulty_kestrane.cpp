@@ -1,12 +1,12 @@
-// The Kestrane program with DrawCircle made to fail.
+// The Kestrane program with the runtime operation named by its argument made to fail.
 #include "failing_seam.h"
 
 #include <kestrane/frmkestrane.h>
 
 #include <forms/program.h>
 
-int main()
+int main(int argc, char **argv)
 {
-    static FailingSeam seam(forms::Operation::DrawCircle);
+    static FailingSeam seam(argc, argv);
     forms::RunProgram<frmKestrane>("Kestrane");
 }

@@ -1,12 +1,12 @@
-// The Move program with MoveControl made to fail.
+// The Move program with the runtime operation named by its argument made to fail.
 #include "failing_seam.h"
 
 #include <move/frmmove.h>
 
 #include <forms/program.h>
 
-int main()
+int main(int argc, char **argv)
 {
-    static FailingSeam seam(forms::Operation::MoveControl);
+    static FailingSeam seam(argc, argv);
     forms::RunProgram<frmMove>("Move");
 }

@@ -212,15 +212,6 @@ private Q_SLOTS:
         session->askToClose(window);
         verifyExit(*program, 0);
     }
-
-    void runtimeErrorIsReportedThenEnds()
-    {
-        stop(program);
-        start(QStringLiteral(FAULTY_KESTRANE_PROGRAM));
-        session->movePointer(screen(QPoint(50, 50)));
-        verifyErrorTreatment(*session, *program, QStringLiteral("Kestrane"),
-                             "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault");
-    }
 };
 
 QTEST_GUILESS_MAIN(TestKestraneDisplay)

@@ -160,17 +160,6 @@ private Q_SLOTS:
         session->askToClose(window);
         verifyExit(*program, 0);
     }
-
-    void runtimeErrorIsReportedThenEnds()
-    {
-        cleanup();
-        init();
-        stop(program);
-        start(QStringLiteral(FAULTY_MOVE_PROGRAM));
-        session->click(screen(QPoint(150, 120)));
-        verifyErrorTreatment(*session, *program, QStringLiteral("Move"),
-                             "Move: run-time error in frmMove (imgCup, MoveControl): injected fault");
-    }
 };
 
 QTEST_GUILESS_MAIN(TestMoveDisplay)

@@ -163,14 +163,14 @@ XSession::~XSession()
     stop(m_server);
 }
 
-std::unique_ptr<QProcess> XSession::launch(const QString &program) const
+std::unique_ptr<QProcess> XSession::launch(const QString &program, const QStringList &arguments) const
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_name);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process->setProcessEnvironment(environment);
-    process->start(program, {});
+    process->start(program, arguments);
     return process;
 }
 
@@ -323,6 +323,25 @@ void XSession::uncover(Window cover) const
 {
     XDestroyWindow(m_display, cover);
     sync();
+}
+
+void XSession::disconnectClient(Window window) const
+{
+    XKillClient(m_display, window);
+    sync();
+}
+
+void XSession::endServer()
+{
+    // Our own connection goes first: Xlib ends the process when it finds one broken.
+    if (m_display)
+        XCloseDisplay(m_display);
+    m_display = nullptr;
+    kill(m_server, SIGKILL);
+    waitpid(m_server, nullptr, 0);
+    m_server = 0;
+    stop(m_manager);
+    m_manager = 0;
 }
 
 void XSession::sync() const

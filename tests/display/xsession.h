@@ -25,7 +25,7 @@ public:
     const QString &failure() const { return m_failure; }
 
     // Runs a program on this display; Qt's own platform plugin is the X11 one.
-    std::unique_ptr<QProcess> launch(const QString &program) const;
+    std::unique_ptr<QProcess> launch(const QString &program, const QStringList &arguments = {}) const;
 
     // The mapped client window with this title, or 0 after `timeoutMs`.
     XWindow waitForWindow(const QString &title, int timeoutMs = 10000) const;
@@ -49,6 +49,12 @@ public:
     // An unmanaged window of one colour over `area` of the screen.
     XWindow cover(const QRect &area) const;
     void uncover(XWindow cover) const;
+
+    // The X server closes the connection of the client that owns `window`.
+    void disconnectClient(XWindow window) const;
+    // Kills the window manager and the X server, as a crash would; the session
+    // is not ready afterwards.
+    void endServer();
 
 private:
     void sync() const;
