@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "errors.h"
+#include "floatingpoint.h"
 #include "seam.h"
 #include "surface.h"
 #include "twips.h"
@@ -232,7 +233,7 @@ void Form::deliver(int handler, void **arguments)
     if (m_ending)
         return;
     void *none[] = {nullptr};
-    std::feclearexcept(FE_ALL_EXCEPT);
+    detail::clearFloatingPointFlags();
     struct Running {
         Form &window;
         Running(Form &w, int handler) : window(w) { window.m_running = handler, s_running = &window; }

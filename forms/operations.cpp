@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "errors.h"
+#include "floatingpoint.h"
 #include "form.h"
 #include "seam.h"
 #include "surface.h"
@@ -14,6 +15,8 @@ namespace forms {
 
 namespace {
 
+using detail::clearFloatingPointFlags;
+
 const Form &windowOf(const QWidget &control)
 {
     return *static_cast<const Form *>(control.window());
@@ -22,15 +25,11 @@ const Form &windowOf(const QWidget &control)
 // Asks the seam first, so that an injected fault leaves everything as it was.
 void allow(Operation operation, const QWidget &control)
 {
+    if (!seamReplaced())
+        return;
     const Form &window = windowOf(control);
     if (auto fault = seam().fault(operation, window.objectName(), control.objectName()))
         throw RuntimeError(window.objectName(), control.objectName(), operation, *fault);
-}
-
-// The flags a handler tests must reflect only its own arithmetic.
-void clearFloatingPointFlags()
-{
-    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 [[noreturn]] void fail(Operation operation, const QWidget &control, const QString &fault)
@@ -112,7 +111,7 @@ void EndProgram()
 
 void CheckFloatingPoint(const float &)
 {
-    const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    const int raised = std::fetestexcept(detail::faultFlags);
     if (!raised)
         return;
     QStringList faults;

@@ -41,6 +41,11 @@ Seam &seam()
     return *current;
 }
 
+bool seamReplaced()
+{
+    return current != &runtimeSeam;
+}
+
 void setSeam(Seam *replacement)
 {
     current = replacement ? replacement : &runtimeSeam;

@@ -31,5 +31,8 @@ public:
 Seam &seam();
 // Null gives the runtime its own behaviour back.
 void setSeam(Seam *replacement);
+// Whether a replacement is in place. The runtime's own seam lets every
+// operation through, so operations skip asking it.
+bool seamReplaced();
 
 } // namespace forms

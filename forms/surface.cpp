@@ -52,14 +52,17 @@ QRect Surface::drawCircle(QPointF centre, qreal radius)
     const QRectF reach = box.adjusted(0, 0, 1, 1);
     // Tested in floating point: a circle far away must not reach the painter
     // as coordinates it cannot hold.
-    if (!reach.intersects(QRectF(m_clientArea)))
+    const QRectF changed = reach & QRectF(m_clientArea);
+    if (changed.isEmpty())
         return {};
     // Qt draws nothing for an empty box; the pen still covers the centre.
     if (r == 0)
         m_painter.drawPoint(pixel);
     else
         m_painter.drawEllipse(box);
-    return reach.toAlignedRect() & m_clientArea;
+    // Whole numbers within the client area, so they convert exactly.
+    return QRect(QPoint(int(changed.left()), int(changed.top())),
+                 QPoint(int(changed.right()) - 1, int(changed.bottom()) - 1));
 }
 
 void Surface::paint(QPainter &window, const QRect &area) const

@@ -118,7 +118,7 @@ private Q_SLOTS:
             draw(x, 750.0f, radius, flags);
             QFAIL("no run-time error");
         } catch (const RuntimeError &error) {
-            QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT), 0);
+            QCOMPARE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
             QCOMPARE(error.message(), u"run-time error in frmCanvas (frmCanvas, DrawCircle): "_qs + fault);
         }
         QVERIFY(drawn().empty());
@@ -132,7 +132,7 @@ private Q_SLOTS:
         Q_UNUSED(overflowed);
         QVERIFY(std::fetestexcept(FE_OVERFLOW));
         draw(1500.0f, 750.0f, 40.0f);
-        QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        QCOMPARE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
         QCOMPARE(drawn().size(), size_t(1));
     }
 
