@@ -22,6 +22,7 @@
 namespace {
 
 std::atomic<long> allocations{0};
+long allocationsWhilePaused = 0;
 
 // Distinct points over a window's free surface, above Kestrane's button and
 // clear of Move's controls, visited in turn so that no move repeats the last.
@@ -36,8 +37,9 @@ std::vector<QPoint> surfacePoints()
 
 void countAllocations(benchmark::State &state, long before)
 {
-    state.counters["allocs"] =
-        benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] = benchmark::Counter(double(allocations - before - allocationsWhilePaused),
+                                                  benchmark::Counter::kAvgIterations);
+    allocationsWhilePaused = 0;
 }
 
 template <class W>
@@ -70,11 +72,14 @@ void deliverClick(QWidget &window, QPoint at)
 }
 
 // Posted repaints are let through outside the timing every so often, so that
-// the pending region stays as small as in a running program.
+// the pending region stays as small as in a running program. What they
+// allocate is not counted either.
 void repaintNow(benchmark::State &state)
 {
     state.PauseTiming();
+    const long before = allocations;
     QCoreApplication::processEvents();
+    allocationsWhilePaused += allocations - before;
     state.ResumeTiming();
 }
 

@@ -48,7 +48,7 @@ struct ControlDescription {
     std::optional<int> tabIndex = {};
     std::optional<Colour> background = {};
     Selection atStart = Selection::NotSelected;
-    std::span<const unsigned char> picture = {};
+    std::span<const unsigned char> picture = {}; // a BMP file
 };
 
 struct WindowDescription {

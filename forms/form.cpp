@@ -9,7 +9,9 @@
 #include "validation.h"
 
 #include <QtCore/qmetaobject.h>
+#include <QtCore/qbuffer.h>
 #include <QtGui/qevent.h>
+#include <QtGui/qimagereader.h>
 #include <QtGui/qpainter.h>
 #include <QtGui/qscreen.h>
 #include <QtWidgets/qapplication.h>
@@ -28,6 +30,17 @@ int shiftState(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
         | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+// With the format named and detection off, Qt's own BMP reader does the work;
+// otherwise every image-format plugin on the system is loaded to be asked.
+QPixmap decodeBitmap(std::span<const unsigned char> bytes)
+{
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 void paintBackground(QWidget &control, const std::optional<Colour> &colour)
@@ -98,7 +111,7 @@ std::optional<QString> Form::build(const WindowDescription &description, const Q
     for (const ControlDescription &control : description.controls) {
         if (control.kind != ControlKind::Picture)
             continue;
-        if (!pictures.emplace_back().loadFromData(control.picture.data(), uint(control.picture.size())))
+        if (pictures.emplace_back(decodeBitmap(control.picture)).isNull())
             return QStringLiteral("%1: %2 holds a picture that cannot be read").arg(objectName(), fromUtf8(control.name));
     }
     buildControls(description, std::move(pictures));
