@@ -24,15 +24,13 @@ qint64 residentKiB(qint64 pid)
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
-qint64 cpuTicks(qint64 pid)
+// Nanoseconds the process has spent on a CPU.
+qint64 cpuTime(qint64 pid)
 {
-    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    QFile schedstat(u"/proc/%1/schedstat"_qs.arg(pid));
+    if (!schedstat.open(QIODevice::ReadOnly))
         return -1;
-    // utime and stime follow the command's closing parenthesis as fields 12 and 13.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    return schedstat.readAll().split(' ').value(0).toLongLong();
 }
 
 // The program has dealt with everything sent to it once its CPU time stops
@@ -40,11 +38,11 @@ qint64 cpuTicks(qint64 pid)
 void waitUntilIdle(qint64 pid)
 {
     QDeadlineTimer deadline(60000);
-    qint64 last = cpuTicks(pid);
+    qint64 last = cpuTime(pid);
     int quiet = 0;
-    while (quiet < 4 && !deadline.hasExpired()) {
-        QTest::qWait(50);
-        const qint64 now = cpuTicks(pid);
+    while (quiet < 3 && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        const qint64 now = cpuTime(pid);
         quiet = now == last ? quiet + 1 : 0;
         last = now;
     }
@@ -117,6 +115,9 @@ class TestLongRuns : public QObject {
             for (int i = 0; i < 10000 && done + i < count; ++i, ++sent)
                 points.push_back(client.topLeft() + QPoint(5 + sent % 300, 5 + (sent / 300) % 165));
             session->movePointerThrough(points);
+            // A backlog of queued moves would raise the memory's high-water
+            // mark, which a slow machine reaches and a fast one does not.
+            waitUntilIdle(program->processId());
         }
     }
     void sendPresses(int count, int &sent)
