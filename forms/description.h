@@ -49,6 +49,7 @@ struct ControlDescription {
     std::optional<Colour> background = {};
     Selection atStart = Selection::NotSelected;
     std::span<const unsigned char> picture = {}; // a BMP file
+    std::string_view accessibleName = {};        // for a control without a caption
 };
 
 struct WindowDescription {

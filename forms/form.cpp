@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessibility.h"
 #include "controls.h"
 #include "errors.h"
 #include "floatingpoint.h"
@@ -63,7 +64,10 @@ ControlReference::ControlReference(Form *window, std::string_view name, const QM
     window->m_references.push_back(this);
 }
 
-Form::Form() = default;
+Form::Form()
+{
+    detail::installAccessibility();
+}
 
 int Form::pixels(int twips) const
 {
@@ -173,6 +177,8 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
         }
         }
         widget->setObjectName(fromUtf8(control.name));
+        if (!control.accessibleName.empty())
+            widget->setAccessibleName(fromUtf8(control.accessibleName));
         paintBackground(*widget, control.background);
         const TwipsRect &g = control.geometry;
         widget->setGeometry(pixels(g.left), pixels(g.top), pixels(g.width), pixels(g.height));

@@ -30,11 +30,14 @@ const WindowDescription &frmMove::description()
              .geometry = {120, 360, 855, 495}, .tabIndex = 0, .background = yellow,
              .atStart = Selection::Selected},
             {.kind = ControlKind::Picture, .name = "imgBell", .container = "frmMove",
-             .geometry = {3000, 360, 360, 330}, .picture = move::bellPicture()},
+             .geometry = {3000, 360, 360, 330}, .picture = move::bellPicture(),
+             .accessibleName = "Bell"},
             {.kind = ControlKind::Picture, .name = "imgClub", .container = "frmMove",
-             .geometry = {2400, 360, 360, 330}, .picture = move::clubPicture()},
+             .geometry = {2400, 360, 360, 330}, .picture = move::clubPicture(),
+             .accessibleName = "Club"},
             {.kind = ControlKind::Picture, .name = "imgCup", .container = "frmMove",
-             .geometry = {1800, 360, 360, 330}, .picture = move::cupPicture()},
+             .geometry = {1800, 360, 360, 330}, .picture = move::cupPicture(),
+             .accessibleName = "Cup"},
         },
     };
     return window;
