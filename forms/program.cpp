@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "displayloss.h"
+#include "version.h"
 
 #include <QtWidgets/qapplication.h>
 
@@ -50,6 +51,7 @@ void runProgram(const char *program, Form &(*startUp)())
         int count = 1;
         QApplication application(count, arguments);
         QApplication::setApplicationName(QString::fromUtf8(program));
+        QApplication::setApplicationVersion(QString::fromLatin1(versionText));
         // Every pointer move reaches the window's handler: the platform may not
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);

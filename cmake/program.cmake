@@ -1,0 +1,19 @@
+# The project's one version feeds every program's version record: an ELF note
+# on Linux, a version resource on Windows, and the version Qt reports.
+set(VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+if(PROJECT_VERSION_MINOR LESS 10)
+  set(VERSION_TEXT "${PROJECT_VERSION_MAJOR}.0${PROJECT_VERSION_MINOR}")
+endif()
+string(REPLACE "." "," VERSION_COMMAS "${PROJECT_VERSION}")
+
+# add_program(Name window_library): the executable Name from main.cpp beside
+# the call, with its version record.
+function(add_program PROGRAM window)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.cpp.in ${PROGRAM}_version_note.cpp @ONLY)
+  add_executable(${PROGRAM} main.cpp ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_version_note.cpp)
+  if(WIN32)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${PROGRAM}.rc @ONLY)
+    target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}.rc)
+  endif()
+  target_link_libraries(${PROGRAM} PRIVATE ${window})
+endfunction()
