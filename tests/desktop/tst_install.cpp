@@ -1,0 +1,105 @@
+#include <move/pictures.h>
+
+#include <QtCore/qprocess.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtGui/qimage.h>
+#include <QtTest/QtTest>
+
+// What `cmake --install` puts on a machine: the programs, their menu entries
+// and their icons.
+class TestInstall : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir prefix;
+
+    QString installed(const QString &path) const { return prefix.filePath(path); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prefix.isValid());
+        QProcess install;
+        install.start(QStringLiteral(CMAKE_COMMAND),
+                      {u"--install"_qs, QStringLiteral(BUILD_DIR), u"--prefix"_qs, prefix.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+    }
+
+    void programs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Move") << "Move";
+        QTest::newRow("Kestrane") << "Kestrane";
+    }
+    void programs()
+    {
+        QFETCH(QString, name);
+        const QFileInfo program(installed(u"bin/"_qs + name));
+        QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+    }
+
+    void menuEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("Move") << "mousedemos-move" << "Move";
+        QTest::newRow("Kestrane") << "mousedemos-kestrane" << "Kestrane";
+    }
+    void menuEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, exec);
+        const QString path = installed(u"share/applications/%1.desktop"_qs.arg(entry));
+        QProcess validate;
+        validate.start(u"desktop-file-validate"_qs, {path});
+        QVERIFY2(validate.waitForFinished(10000), "desktop-file-validate did not run");
+        const QByteArray complaints = validate.readAllStandardOutput() + validate.readAllStandardError();
+        QVERIFY2(validate.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("\nExec=" + exec.toLatin1() + '\n'));
+        QVERIFY(text.contains("\nIcon=" + entry.toLatin1() + '\n'));
+        // The icon it names is installed.
+        QVERIFY(QFileInfo::exists(installed(u"share/icons/hicolor/48x48/apps/%1.png"_qs.arg(entry))));
+    }
+
+    // Each size is the 24-pixel drawing scaled up whole pixels at a time.
+    void iconsAreSharp_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<int>("size");
+        for (const char *icon : {"mousedemos-move", "mousedemos-kestrane"})
+            for (int size : {24, 48, 96, 192})
+                QTest::addRow("%s %d", icon, size) << QString::fromLatin1(icon) << size;
+    }
+    void iconsAreSharp()
+    {
+        QFETCH(QString, icon);
+        QFETCH(int, size);
+        auto load = [&](int pixels) {
+            return QImage(installed(u"share/icons/hicolor/%1x%1/apps/%2.png"_qs.arg(pixels).arg(icon)))
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage base = load(24), scaled = load(size);
+        QCOMPARE(scaled.size(), QSize(size, size));
+        const int factor = size / 24;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (scaled.pixel(x, y) != base.pixel(x / factor, y / factor))
+                    QFAIL(qPrintable(u"pixel (%1, %2) is not its source pixel's colour"_qs.arg(x).arg(y)));
+    }
+
+    void moveIconIsTheCup()
+    {
+        const QImage icon = QImage(installed(u"share/icons/hicolor/24x24/apps/mousedemos-move.png"_qs))
+                                .convertToFormat(QImage::Format_ARGB32);
+        QImage cup;
+        const auto bytes = move::cupPicture();
+        QVERIFY(cup.loadFromData(bytes.data(), int(bytes.size()), "BMP"));
+        QCOMPARE(icon.copy(0, 1, 24, 22), cup.convertToFormat(QImage::Format_ARGB32));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
