@@ -1,0 +1,64 @@
+#include <QtCore/qdir.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/QtTest>
+
+// The Debian package CPack makes: what it holds and what it asks for.
+class TestPackage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir out;
+    QString package;
+
+    static QByteArray run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
+            qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+        return process.readAllStandardOutput();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(out.isValid());
+        run(QStringLiteral(CPACK_COMMAND), {u"--config"_qs, QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), u"-B"_qs, out.path()});
+        const QStringList made = QDir(out.path()).entryList({u"*.deb"_qs});
+        QCOMPARE(made, QStringList{u"mousedemos_1.0.0.0_amd64.deb"_qs});
+        package = out.filePath(made.front());
+    }
+
+    void contents_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"./usr/bin/Move", "./usr/bin/Kestrane", "./usr/share/applications/mousedemos-move.desktop",
+                                 "./usr/share/applications/mousedemos-kestrane.desktop",
+                                 "./usr/share/icons/hicolor/48x48/apps/mousedemos-move.png",
+                                 "./usr/share/icons/hicolor/48x48/apps/mousedemos-kestrane.png"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+    void contents()
+    {
+        QFETCH(QString, path);
+        const QByteArray listing = run(u"dpkg-deb"_qs, {u"--contents"_qs, package});
+        QVERIFY2(listing.contains(' ' + path.toLatin1() + '\n'), listing.constData());
+    }
+
+    void dependencies_data()
+    {
+        QTest::addColumn<QByteArray>("dependency");
+        for (const char *name : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libc6", "qt6-qpa-plugins",
+                                 "fonts-dejavu-core"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+    void dependencies()
+    {
+        QFETCH(QByteArray, dependency);
+        const QByteArray depends = run(u"dpkg-deb"_qs, {u"--field"_qs, package, u"Depends"_qs});
+        QVERIFY2(depends.contains(dependency), depends.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPackage)
+#include "tst_package.moc"
