@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -37,8 +37,8 @@ std::vector<QPoint> surfacePoints()
 
 void countAllocations(benchmark::State &state, long before)
 {
-    state.counters["allocs"] = benchmark::Counter(double(allocations - before - allocationsWhilePaused),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations - before - allocationsWhilePaused), benchmark::Counter::kAvgIterations);
     allocationsWhilePaused = 0;
 }
 
@@ -65,10 +65,10 @@ void deliverClick(QWidget &window, QPoint at)
     static int timestamp = 0;
     timestamp += 1000; // never a double click
     const QPoint global = window.mapToGlobal(at);
-    qt_handleMouseEvent(window.windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
-                        QEvent::MouseButtonPress, Qt::NoModifier, timestamp);
-    qt_handleMouseEvent(window.windowHandle(), at, global, Qt::NoButton, Qt::LeftButton,
-                        QEvent::MouseButtonRelease, Qt::NoModifier, timestamp + 1);
+    qt_handleMouseEvent(window.windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, timestamp);
+    qt_handleMouseEvent(window.windowHandle(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        Qt::NoModifier, timestamp + 1);
 }
 
 // Posted repaints are let through outside the timing every so often, so that
@@ -199,8 +199,14 @@ void *operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 BENCHMARK(barePainterLoop);
 BENCHMARK(barePainterAndUpdate);

@@ -33,8 +33,8 @@ struct Program {
 const Program kestrane{u"Kestrane"_qs, QStringLiteral(KESTRANE_PROGRAM), u"Programa MouseMove"_qs};
 const Program move{u"Move"_qs, QStringLiteral(MOVE_PROGRAM), u"Programa Move"_qs};
 const Program baseline{u"Baseline"_qs, QStringLiteral(BASELINE_PROGRAM), u"Baseline"_qs};
-const Program plainKestrane{u"Plain Kestrane"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), u"Plain Kestrane"_qs,
-                            {u"kestrane"_qs}};
+const Program plainKestrane{
+    u"Plain Kestrane"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), u"Plain Kestrane"_qs, {u"kestrane"_qs}};
 const Program plainMove{u"Plain Move"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), u"Plain Move"_qs, {u"move"_qs}};
 
 QByteArray procFile(qint64 pid, const char *name)
@@ -45,7 +45,8 @@ QByteArray procFile(qint64 pid, const char *name)
 
 double residentMiB(qint64 pid)
 {
-    const auto match = QRegularExpression(u"VmRSS:\\s+(\\d+) kB"_qs).match(QString::fromLatin1(procFile(pid, "status")));
+    const auto match =
+        QRegularExpression(u"VmRSS:\\s+(\\d+) kB"_qs).match(QString::fromLatin1(procFile(pid, "status")));
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0.0;
 }
 
@@ -136,8 +137,8 @@ public:
         const qint64 before = cpuNanoseconds(pid);
         const std::vector<QPoint> points = surface(moves);
         for (size_t done = 0; done < points.size(); done += 10000)
-            m_session.movePointerThrough(std::vector<QPoint>(points.begin() + long(done),
-                                                             points.begin() + long(std::min(points.size(), done + 10000))));
+            m_session.movePointerThrough(std::vector<QPoint>(
+                points.begin() + long(done), points.begin() + long(std::min(points.size(), done + 10000))));
         waitUntilIdle(pid);
         const double perMove = double(cpuNanoseconds(pid) - before) / moves / 1000.0;
         stop(std::move(process));
@@ -197,8 +198,7 @@ QString ratio(std::optional<double> value, std::optional<double> reference)
     return value && reference && *reference > 0 ? number(*value / *reference, 2) + u" ×"_qs : u"—"_qs;
 }
 
-void row(const QString &figure, std::optional<double> k, std::optional<double> m, std::optional<double> b,
-         int decimals)
+void row(const QString &figure, std::optional<double> k, std::optional<double> m, std::optional<double> b, int decimals)
 {
     auto cell = [&](std::optional<double> v) { return v ? number(*v, decimals) : u"—"_qs; };
     std::printf("| %s | %s | %s | %s | %s | %s |\n", qPrintable(figure), qPrintable(cell(k)), qPrintable(cell(m)),
@@ -243,7 +243,8 @@ int main(int argc, char **argv)
     }
     Bench bench(session);
     std::fprintf(stderr, "start-up...\n");
-    const auto kStart = bench.startup(kestrane, 7), mStart = bench.startup(move, 7), bStart = bench.startup(baseline, 7);
+    const auto kStart = bench.startup(kestrane, 7), mStart = bench.startup(move, 7),
+               bStart = bench.startup(baseline, 7);
     const auto kPlain = bench.startup(plainKestrane, 7), mPlain = bench.startup(plainMove, 7);
     std::fprintf(stderr, "100,000 moves each, three times...\n");
     // Interleaved and repeated: the machine's own load drifts by a few per cent.

@@ -12,12 +12,14 @@ namespace forms::bitmap {
 inline constexpr int paletteSize = 16;
 
 // The standard 16-colour palette, as (red, green, blue).
+// clang-format off
 inline constexpr std::array<std::array<unsigned char, 3>, paletteSize> standardPalette{{
     {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
     {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
     {192, 192, 192}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
     {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 }};
+// clang-format on
 
 template <std::size_t W, std::size_t H>
 using Indexes = std::array<std::array<unsigned char, W>, H>;

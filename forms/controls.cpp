@@ -41,12 +41,11 @@ void OptionButton::paintEvent(QPaintEvent *)
     look.drawPrimitive(QStyle::PE_IndicatorRadioButton, &indicator, &painter, this);
 
     const QRect contents = look.subElementRect(QStyle::SE_RadioButtonContents, &option, this);
-    int flags = QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter)
-        | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    int flags = QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextWordWrap
+                | Qt::TextShowMnemonic;
     if (!look.styleHint(QStyle::SH_UnderlineShortcut, &option, this))
         flags |= Qt::TextHideMnemonic;
-    look.drawItemText(&painter, contents, flags, option.palette, isEnabled(), option.text,
-                      QPalette::WindowText);
+    look.drawItemText(&painter, contents, flags, option.palette, isEnabled(), option.text, QPalette::WindowText);
 
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -17,15 +17,14 @@ QString operationName(Operation operation)
 }
 
 RuntimeError::RuntimeError(QString window, QString object, Operation operation, QString fault)
-    : m_window(std::move(window)), m_object(std::move(object)), m_operation(operation),
-      m_fault(std::move(fault)), m_utf8(message().toUtf8())
-{
-}
+    : m_window(std::move(window)), m_object(std::move(object)), m_operation(operation), m_fault(std::move(fault)),
+      m_utf8(message().toUtf8())
+{}
 
 QString RuntimeError::message() const
 {
-    const QString where = m_object.isEmpty() ? operationName(m_operation)
-                                             : m_object + QStringLiteral(", ") + operationName(m_operation);
+    const QString where =
+        m_object.isEmpty() ? operationName(m_operation) : m_object + QStringLiteral(", ") + operationName(m_operation);
     return QStringLiteral("run-time error in %1 (%2): %3").arg(m_window, where, m_fault);
 }
 

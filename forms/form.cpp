@@ -9,8 +9,8 @@
 #include "twips.h"
 #include "validation.h"
 
-#include <QtCore/qmetaobject.h>
 #include <QtCore/qbuffer.h>
+#include <QtCore/qmetaobject.h>
 #include <QtGui/qevent.h>
 #include <QtGui/qimagereader.h>
 #include <QtGui/qpainter.h>
@@ -30,7 +30,7 @@ namespace {
 int shiftState(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-        | (modifiers & Qt::AltModifier ? 4 : 0);
+           | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
 // With the format named and detection off, Qt's own BMP reader does the work;
@@ -99,14 +99,13 @@ std::optional<QString> Form::build(const WindowDescription &description, const Q
     setWindowTitle(fromUtf8(description.caption));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_twipsPerPixel = forms::twipsPerPixel(screen->logicalDotsPerInch());
-    m_background = description.background ? description.background->toQColor()
-                                          : palette().color(QPalette::Window);
+    m_background = description.background ? description.background->toQColor() : palette().color(QPalette::Window);
 
     const QSize client(pixels(description.client.width), pixels(description.client.height));
     if (description.clientPosition) {
         // A top-level widget's geometry is its client area; move() would place the frame.
-        setGeometry(QRect(QPoint(pixels(description.clientPosition->x), pixels(description.clientPosition->y)),
-                          client));
+        setGeometry(
+            QRect(QPoint(pixels(description.clientPosition->x), pixels(description.clientPosition->y)), client));
     } else {
         resize(client);
     }
@@ -116,7 +115,8 @@ std::optional<QString> Form::build(const WindowDescription &description, const Q
         if (control.kind != ControlKind::Picture)
             continue;
         if (pictures.emplace_back(decodeBitmap(control.picture)).isNull())
-            return QStringLiteral("%1: %2 holds a picture that cannot be read").arg(objectName(), fromUtf8(control.name));
+            return QStringLiteral("%1: %2 holds a picture that cannot be read")
+                .arg(objectName(), fromUtf8(control.name));
     }
     buildControls(description, std::move(pictures));
     if (auto error = resolveReferences())
@@ -192,8 +192,7 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
     for (auto picture = pictures.rbegin(); picture != pictures.rend(); ++picture)
         (*picture)->lower();
 
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(tabOrder.begin(), tabOrder.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QWidget *previous = nullptr;
     for (const auto &[index, widget] : tabOrder) {
         if (widget->focusPolicy() == Qt::NoFocus)
@@ -242,8 +241,8 @@ void Form::deliverMouse(int handler, const QMouseEvent &event)
     const int shift = shiftState(event.modifiers());
     const float x = twipsFromPixels(event.position().x(), m_twipsPerPixel);
     const float y = twipsFromPixels(event.position().y(), m_twipsPerPixel);
-    void *arguments[] = {nullptr, const_cast<int *>(&button), const_cast<int *>(&shift),
-                         const_cast<float *>(&x), const_cast<float *>(&y)};
+    void *arguments[] = {nullptr, const_cast<int *>(&button), const_cast<int *>(&shift), const_cast<float *>(&x),
+                         const_cast<float *>(&y)};
     deliver(handler, arguments);
 }
 

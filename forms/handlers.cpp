@@ -13,8 +13,7 @@ bool hasParameters(const QMetaMethod &method, std::initializer_list<int> types)
     if (method.parameterCount() != int(types.size()))
         return false;
     int i = 0;
-    return std::all_of(types.begin(), types.end(),
-                       [&](int type) { return method.parameterType(i++) == type; });
+    return std::all_of(types.begin(), types.end(), [&](int type) { return method.parameterType(i++) == type; });
 }
 
 const ControlDescription *findControl(const WindowDescription &window, std::string_view name)
@@ -38,8 +37,7 @@ Expected<HandlerTable> bindHandlers(const WindowDescription &window, const QMeta
             continue;
         const QByteArray name = method.name();
         auto fail = [&](const QString &what) {
-            return Result::failure(QStringLiteral("%1: handler %2 %3")
-                                       .arg(windowName, QString::fromUtf8(name), what));
+            return Result::failure(QStringLiteral("%1: handler %2 %3").arg(windowName, QString::fromUtf8(name), what));
         };
         const qsizetype split = name.lastIndexOf('_');
         if (split <= 0)
@@ -48,9 +46,7 @@ Expected<HandlerTable> bindHandlers(const WindowDescription &window, const QMeta
         const std::string_view event(name.constData() + split + 1, size_t(name.size() - split - 1));
 
         if (object == "Form") {
-            int *slot = event == "MouseDown" ? &table.mouseDown
-                : event == "MouseMove"       ? &table.mouseMove
-                                             : nullptr;
+            int *slot = event == "MouseDown" ? &table.mouseDown : event == "MouseMove" ? &table.mouseMove : nullptr;
             if (!slot)
                 return fail(QStringLiteral("names an event the window does not have"));
             if (!hasParameters(method, {QMetaType::Int, QMetaType::Int, QMetaType::Float, QMetaType::Float}))

@@ -41,8 +41,7 @@ void allow(Operation operation, const QWidget &control)
 float measure(Operation operation, const Picture &picture, int pixels)
 {
     allow(operation, picture);
-    const float twips =
-        seam().measured(operation, picture, twipsFromPixels(pixels, windowOf(picture).twipsPerPixel()));
+    const float twips = seam().measured(operation, picture, twipsFromPixels(pixels, windowOf(picture).twipsPerPixel()));
     clearFloatingPointFlags();
     return twips;
 }

@@ -36,8 +36,8 @@ void MoveControl(QWidget &control, float left, std::optional<float> top = std::n
 // centre and radius in twips. Flags 0, the only ones supported, mean that the
 // centre is absolute and that colour, start, end and aspect are not given:
 // those four are placeholders.
-void DrawCircle(Form &window, int flags, float x, float y, float radius, std::uint32_t colour, float start,
-                float end, float aspect);
+void DrawCircle(Form &window, int flags, float x, float y, float radius, std::uint32_t colour, float start, float end,
+                float aspect);
 
 // Ends the program at once: nothing after it in the handler runs.
 [[noreturn]] void EndProgram();

@@ -31,7 +31,9 @@ std::optional<QString> findDescriptionError(const WindowDescription &window)
     if (window.client.width <= 0 || window.client.height <= 0 || !withinReach(window.client.width)
         || !withinReach(window.client.height))
         return QStringLiteral("%1: client area of %2 x %3 twips cannot be shown")
-            .arg(windowName).arg(window.client.width).arg(window.client.height);
+            .arg(windowName)
+            .arg(window.client.width)
+            .arg(window.client.height);
 
     if (window.clientPosition && (!withinReach(window.clientPosition->x) || !withinReach(window.clientPosition->y)))
         return QStringLiteral("%1: position lies beyond %2 twips").arg(windowName).arg(QWIDGETSIZE_MAX);
@@ -42,7 +44,8 @@ std::optional<QString> findDescriptionError(const WindowDescription &window)
     for (const ControlDescription &control : window.controls) {
         const QString name = fromUtf8(control.name);
         auto fail = [&](const QString &what) {
-            return QStringLiteral("%1: %2 %3").arg(windowName, name.isEmpty() ? QStringLiteral("a control") : name, what);
+            return QStringLiteral("%1: %2 %3")
+                .arg(windowName, name.isEmpty() ? QStringLiteral("a control") : name, what);
         };
         if (name.isEmpty())
             return fail(QStringLiteral("has no name"));
@@ -54,8 +57,8 @@ std::optional<QString> findDescriptionError(const WindowDescription &window)
             if (container == declared.end())
                 return fail(QStringLiteral("names unknown container %1").arg(fromUtf8(control.container)));
             if (container->second != ControlKind::Frame)
-                return fail(QStringLiteral("names container %1, which is not a frame")
-                                .arg(fromUtf8(control.container)));
+                return fail(
+                    QStringLiteral("names container %1, which is not a frame").arg(fromUtf8(control.container)));
         }
         const TwipsRect &g = control.geometry;
         if (g.width <= 0 || g.height <= 0)
@@ -73,8 +76,7 @@ std::optional<QString> findDescriptionError(const WindowDescription &window)
             if (control.kind != ControlKind::OptionButton)
                 return fail(QStringLiteral("is selected but is not a radio button"));
             if (!groupsWithSelection.insert(control.container).second)
-                return fail(QStringLiteral("is a second selected radio button in %1")
-                                .arg(fromUtf8(control.container)));
+                return fail(QStringLiteral("is a second selected radio button in %1").arg(fromUtf8(control.container)));
         }
         if ((control.kind == ControlKind::Picture) == control.picture.empty())
             return fail(control.picture.empty() ? QStringLiteral("is a picture without one")

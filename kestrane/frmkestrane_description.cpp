@@ -4,6 +4,8 @@ using namespace forms;
 
 const WindowDescription &frmKestrane::description()
 {
+    // Laid out by hand, as a description reads best.
+    // clang-format off
     static const WindowDescription window{
         .name = "frmKestrane",
         .caption = "Programa MouseMove",
@@ -15,5 +17,6 @@ const WindowDescription &frmKestrane::description()
              .caption = "&Salir", .geometry = {1800, 2640, 1215, 495}, .tabIndex = 0},
         },
     };
+    // clang-format on
     return window;
 }

@@ -6,6 +6,8 @@ using namespace forms;
 
 const WindowDescription &frmMove::description()
 {
+    // Laid out by hand, as a description reads best.
+    // clang-format off
     static const WindowDescription window{
         .name = "frmMove",
         .caption = "Programa Move",
@@ -40,5 +42,6 @@ const WindowDescription &frmMove::description()
              .accessibleName = "Cup"},
         },
     };
+    // clang-format on
     return window;
 }

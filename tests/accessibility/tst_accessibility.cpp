@@ -22,6 +22,7 @@ class TestAccessibility : public QObject {
 private Q_SLOTS:
     void namesAndRoles_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control"); // empty: the window itself
         QTest::addColumn<int>("role");
@@ -44,6 +45,7 @@ private Q_SLOTS:
         for (const auto &[window, control, role, name] : cases)
             QTest::addRow("%s %s", window, *control ? control : "window")
                 << QString::fromLatin1(window) << QString::fromLatin1(control) << int(role) << QString::fromUtf8(name);
+        // clang-format on
     }
     void namesAndRoles()
     {

@@ -27,9 +27,11 @@ private Q_SLOTS:
 
     void programs_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::newRow("Move") << "Move";
         QTest::newRow("Kestrane") << "Kestrane";
+        // clang-format on
     }
     void programs()
     {
@@ -40,10 +42,12 @@ private Q_SLOTS:
 
     void menuEntries_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("exec");
         QTest::newRow("Move") << "mousedemos-move" << "Move";
         QTest::newRow("Kestrane") << "mousedemos-kestrane" << "Kestrane";
+        // clang-format on
     }
     void menuEntries()
     {
@@ -67,11 +71,13 @@ private Q_SLOTS:
     // Each size is the 24-pixel drawing scaled up whole pixels at a time.
     void iconsAreSharp_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("icon");
         QTest::addColumn<int>("size");
         for (const char *icon : {"mousedemos-move", "mousedemos-kestrane"})
             for (int size : {24, 48, 96, 192})
                 QTest::addRow("%s %d", icon, size) << QString::fromLatin1(icon) << size;
+        // clang-format on
     }
     void iconsAreSharp()
     {

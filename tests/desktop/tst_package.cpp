@@ -23,7 +23,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(out.isValid());
-        run(QStringLiteral(CPACK_COMMAND), {u"--config"_qs, QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), u"-B"_qs, out.path()});
+        run(QStringLiteral(CPACK_COMMAND),
+            {u"--config"_qs, QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), u"-B"_qs, out.path()});
         const QStringList made = QDir(out.path()).entryList({u"*.deb"_qs});
         QCOMPARE(made, QStringList{u"mousedemos_1.0.0.0_amd64.deb"_qs});
         package = out.filePath(made.front());
@@ -31,12 +32,14 @@ private Q_SLOTS:
 
     void contents_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         for (const char *path : {"./usr/bin/Move", "./usr/bin/Kestrane", "./usr/share/applications/mousedemos-move.desktop",
                                  "./usr/share/applications/mousedemos-kestrane.desktop",
                                  "./usr/share/icons/hicolor/48x48/apps/mousedemos-move.png",
                                  "./usr/share/icons/hicolor/48x48/apps/mousedemos-kestrane.png"})
             QTest::newRow(path) << QString::fromLatin1(path);
+        // clang-format on
     }
     void contents()
     {
@@ -47,10 +50,12 @@ private Q_SLOTS:
 
     void dependencies_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("dependency");
         for (const char *name : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libc6", "qt6-qpa-plugins",
                                  "fonts-dejavu-core"})
             QTest::newRow(name) << QByteArray(name);
+        // clang-format on
     }
     void dependencies()
     {

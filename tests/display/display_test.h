@@ -26,8 +26,8 @@ inline void verifyExit(QProcess &program, int status)
     QVERIFY(program.waitForFinished(3000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     if (program.exitCode() != status) {
-        const QByteArray message = "exit status " + QByteArray::number(program.exitCode()) + ", stderr:\n"
-            + program.readAllStandardError();
+        const QByteArray message =
+            "exit status " + QByteArray::number(program.exitCode()) + ", stderr:\n" + program.readAllStandardError();
         QFAIL(message.constData());
     }
 }

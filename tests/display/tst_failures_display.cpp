@@ -49,19 +49,14 @@ class TestFailuresDisplay : public QObject {
         const QRect client = session->clientGeometry(window);
         QTest::qWait(300); // shown and painted
         switch (how) {
-        case Trigger::AtStart:
-            break;
+        case Trigger::AtStart: break;
         case Trigger::CentredPress:
             session->focus(window);
             session->chord({XK_Alt_L, XK_t});
             QTest::qWait(400); // the access key clicks after the button's press animation
             Q_FALLTHROUGH();
-        case Trigger::Press:
-            session->click(client.topLeft() + QPoint(100, 140));
-            break;
-        case Trigger::Move:
-            session->movePointer(client.topLeft() + QPoint(50, 50));
-            break;
+        case Trigger::Press: session->click(client.topLeft() + QPoint(100, 140)); break;
+        case Trigger::Move: session->movePointer(client.topLeft() + QPoint(50, 50)); break;
         }
     }
 
@@ -82,6 +77,7 @@ private Q_SLOTS:
     // that waits for the user, then exit status 1.
     void runtimeErrorTreatment_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<Trigger>("how");
@@ -104,6 +100,7 @@ private Q_SLOTS:
         QTest::newRow("Kestrane's default instance")
             << faultyKestranePath << "DefaultInstance" << Trigger::AtStart << "Kestrane"
             << QByteArray("Kestrane: run-time error in frmKestrane (DefaultInstance): injected fault");
+        // clang-format on
     }
     void runtimeErrorTreatment()
     {
@@ -124,6 +121,7 @@ private Q_SLOTS:
     // stderr and status 1: no hang, no crash signal.
     void displayLoss_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<State>("state");
         QTest::addColumn<Loss>("loss");
@@ -139,6 +137,7 @@ private Q_SLOTS:
             QTest::addRow("%s, server killed", name) << path << state << Loss::ServerKilled;
             QTest::addRow("%s, connection closed", name) << path << state << Loss::ConnectionClosed;
         }
+        // clang-format on
     }
     void displayLoss()
     {
@@ -147,8 +146,8 @@ private Q_SLOTS:
         QFETCH(Loss, loss);
         const bool faulty = state == State::UnderMessageBox;
         const bool kestrane = isKestrane(path);
-        program = faulty ? session->launch(path, {kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs})
-                         : session->launch(path);
+        program =
+            faulty ? session->launch(path, {kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs}) : session->launch(path);
         QVERIFY(program->waitForStarted());
         const XWindow window = session->waitForWindow(titleOf(path));
         QVERIFY2(window, "the window did not appear");

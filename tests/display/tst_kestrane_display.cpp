@@ -96,9 +96,11 @@ private Q_SLOTS:
 
     void burstDrawsEveryMove_data()
     {
+        // clang-format off
         QTest::addColumn<int>("spacing");
         QTest::newRow("spaced 9 pixels apart") << 9;
         QTest::newRow("spaced 12 pixels apart") << 12;
+        // clang-format on
     }
     void burstDrawsEveryMove()
     {
@@ -114,8 +116,7 @@ private Q_SLOTS:
 
     void movesOverTheButtonDrawNothing()
     {
-        session->movePointerThrough(
-            onScreen({{125, 180}, {140, 185}, {160, 192}, {199, 207}, {121, 208}, {150, 200}}));
+        session->movePointerThrough(onScreen({{125, 180}, {140, 185}, {160, 192}, {199, 207}, {121, 208}, {150, 200}}));
         QTest::qWait(300);
         QCOMPARE(circlesShown(), size_t(0));
     }

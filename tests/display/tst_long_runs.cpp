@@ -61,8 +61,8 @@ QStringList ownRecords(const QString &log)
             const QString frame = line.trimmed();
             if (!frame.startsWith(u"at 0x"_qs) && !frame.startsWith(u"by 0x"_qs))
                 continue;
-            if (frame.contains(u"/valgrind/"_qs) || frame.contains(u"vg_replace_malloc"_qs) || frame.contains(u"libstdc++"_qs)
-                || frame.contains(u"/usr/include/"_qs))
+            if (frame.contains(u"/valgrind/"_qs) || frame.contains(u"vg_replace_malloc"_qs)
+                || frame.contains(u"libstdc++"_qs) || frame.contains(u"/usr/include/"_qs))
                 continue; // the allocator, or a header inlined into whoever called it
             return std::any_of(mine.begin(), mine.end(), [&](const QString &dir) { return frame.contains(dir); });
         }
@@ -98,8 +98,8 @@ class TestLongRuns : public QObject {
 
     void start(const QString &path, const QString &title, const QStringList &underTool = {}, int timeoutMs = 10000)
     {
-        program = underTool.isEmpty() ? session->launch(path) : session->launch(underTool.front(),
-                                                                                   underTool.mid(1) << path);
+        program =
+            underTool.isEmpty() ? session->launch(path) : session->launch(underTool.front(), underTool.mid(1) << path);
         QVERIFY(program->waitForStarted());
         window = session->waitForWindow(title, timeoutMs);
         QVERIFY2(window, "the window did not appear");
@@ -178,10 +178,12 @@ private Q_SLOTS:
 
     void underMemcheck_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
         QTest::newRow("Kestrane") << QStringLiteral(KESTRANE_PROGRAM) << "Programa MouseMove";
         QTest::newRow("Move") << QStringLiteral(MOVE_PROGRAM) << "Programa Move";
+        // clang-format on
     }
     void underMemcheck()
     {

@@ -78,8 +78,8 @@ XSession::XSession(WindowManager manager)
         return;
     }
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp", "-noreset"});
+    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1024x768x24", "-nolisten",
+                      "tcp", "-noreset"});
     close(pipeEnds[1]);
     if (!m_server) {
         close(pipeEnds[0]);
@@ -187,8 +187,9 @@ XWindow XSession::waitForWindow(const QString &title, int timeoutMs) const
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(m_display, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after,
-                               &data) != Success || !data)
+        if (XGetWindowProperty(m_display, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &data)
+                != Success
+            || !data)
             return false;
         const bool same = QByteArray(reinterpret_cast<char *>(data), int(items)) == wanted;
         XFree(data);
@@ -312,8 +313,8 @@ Window XSession::cover(const QRect &area) const
     attributes.override_redirect = True;
     attributes.background_pixel = 0x204080;
     const Window cover = XCreateWindow(m_display, DefaultRootWindow(m_display), area.x(), area.y(),
-                                       unsigned(area.width()), unsigned(area.height()), 0, CopyFromParent,
-                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+                                       unsigned(area.width()), unsigned(area.height()), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(m_display, cover);
     sync();
     return cover;

@@ -21,16 +21,35 @@ WindowDescription sample()
         .client = {3000, 2000},
         .clientPosition = std::nullopt,
         .background = std::nullopt,
-        .controls = {
-            {.kind = ControlKind::Frame, .name = "Frame1", .container = "frmSample", .caption = "Box",
-             .geometry = {1500, 0, 1200, 1500}, .tabIndex = 2},
-            {.kind = ControlKind::OptionButton, .name = "optA", .container = "Frame1", .caption = "&A",
-             .geometry = {120, 240, 900, 300}, .tabIndex = 3, .atStart = Selection::Selected},
-            {.kind = ControlKind::OptionButton, .name = "optB", .container = "frmSample", .caption = "&B",
-             .geometry = {120, 240, 900, 300}, .tabIndex = 1, .atStart = Selection::Selected},
-            {.kind = ControlKind::CommandButton, .name = "cmdGo", .container = "frmSample", .caption = "&Go",
-             .geometry = {120, 900, 900, 400}, .tabIndex = 0},
-        },
+        .controls =
+            {
+                {.kind = ControlKind::Frame,
+                 .name = "Frame1",
+                 .container = "frmSample",
+                 .caption = "Box",
+                 .geometry = {1500, 0, 1200, 1500},
+                 .tabIndex = 2},
+                {.kind = ControlKind::OptionButton,
+                 .name = "optA",
+                 .container = "Frame1",
+                 .caption = "&A",
+                 .geometry = {120, 240, 900, 300},
+                 .tabIndex = 3,
+                 .atStart = Selection::Selected},
+                {.kind = ControlKind::OptionButton,
+                 .name = "optB",
+                 .container = "frmSample",
+                 .caption = "&B",
+                 .geometry = {120, 240, 900, 300},
+                 .tabIndex = 1,
+                 .atStart = Selection::Selected},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdGo",
+                 .container = "frmSample",
+                 .caption = "&Go",
+                 .geometry = {120, 900, 900, 400},
+                 .tabIndex = 0},
+            },
     };
 }
 
@@ -116,6 +135,7 @@ private Q_SLOTS:
 
     void mistakes_data()
     {
+        // clang-format off
         QTest::addColumn<Spoil>("spoil");
         QTest::addColumn<QString>("error");
         QTest::newRow("unnamed window") << Spoil([](auto &w) { w.name = ""; })
@@ -155,6 +175,7 @@ private Q_SLOTS:
         QTest::newRow("picture on a button")
             << Spoil([](auto &w) { named(w, "cmdGo").picture = notAPicture; })
             << "frmSample: cmdGo holds a picture but is not one";
+        // clang-format on
     }
     void mistakes()
     {
@@ -172,8 +193,11 @@ private Q_SLOTS:
             {
                 static const WindowDescription window = [] {
                     WindowDescription w = sample();
-                    w.controls.push_back({.kind = ControlKind::Picture, .name = "imgX", .container = "frmSample",
-                                          .geometry = {0, 0, 360, 330}, .picture = notAPicture});
+                    w.controls.push_back({.kind = ControlKind::Picture,
+                                          .name = "imgX",
+                                          .container = "frmSample",
+                                          .geometry = {0, 0, 360, 330},
+                                          .picture = notAPicture});
                     return w;
                 }();
                 return window;
@@ -196,6 +220,7 @@ private Q_SLOTS:
 
     void badHandlers_data()
     {
+        // clang-format off
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("error");
         QTest::newRow("no such control") << 0 << "frmSample: handler cmdStop_Click names no control of the window";
@@ -207,6 +232,7 @@ private Q_SLOTS:
         QTest::newRow("not a handler name") << 4 << "frmSample: handler refresh is not named control_Event";
         QTest::newRow("missing reference") << 5 << "no control named imgNone in frmSample";
         QTest::newRow("wrong kind") << 6 << "optA in frmSample is a forms::OptionButton, not a forms::Picture";
+        // clang-format on
     }
     void badHandlers()
     {

@@ -18,9 +18,12 @@ class Canvas : public Form {
 public:
     static const WindowDescription &description()
     {
-        static const WindowDescription window{
-            .name = "frmCanvas", .caption = "Canvas", .client = {3000, 1500},
-            .clientPosition = std::nullopt, .background = std::nullopt, .controls = {}};
+        static const WindowDescription window{.name = "frmCanvas",
+                                              .caption = "Canvas",
+                                              .client = {3000, 1500},
+                                              .clientPosition = std::nullopt,
+                                              .background = std::nullopt,
+                                              .controls = {}};
         return window;
     }
 };
@@ -52,6 +55,7 @@ private Q_SLOTS:
 
     void geometryInTwips_data()
     {
+        // clang-format off
         QTest::addColumn<QPointF>("centre");
         QTest::addColumn<float>("radius");
         QTest::addColumn<QRect>("box");
@@ -64,6 +68,7 @@ private Q_SLOTS:
         QTest::newRow("centre a hair left of a pixel") << QPointF(-0.1f, 750) << 40.0f << QRect(0, 47, 3, 7);
         QTest::newRow("cut at the right and bottom") << QPointF(2985, 1485) << 40.0f << QRect(196, 96, 4, 4);
         QTest::newRow("wider than the window") << QPointF(1500, 750) << 3000.0f << QRect(0, 0, 0, 0);
+        // clang-format on
     }
     void geometryInTwips()
     {
@@ -82,10 +87,12 @@ private Q_SLOTS:
 
     void farAwayDrawsNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QPointF>("centre");
         QTest::newRow("just beyond the left") << QPointF(-61, 750);
         QTest::newRow("far right") << QPointF(1e30, 750);
         QTest::newRow("far above") << QPointF(1500, -std::numeric_limits<float>::max());
+        // clang-format on
     }
     void farAwayDrawsNothing()
     {
@@ -96,6 +103,7 @@ private Q_SLOTS:
 
     void badArguments_data()
     {
+        // clang-format off
         QTest::addColumn<int>("flags");
         QTest::addColumn<float>("x");
         QTest::addColumn<float>("radius");
@@ -107,6 +115,7 @@ private Q_SLOTS:
         QTest::newRow("negative radius") << 0 << 1500.0f << -1.0f << "radius out of range";
         QTest::newRow("radius not a number") << 0 << 1500.0f << notANumber << "radius out of range";
         QTest::newRow("infinite radius") << 0 << 1500.0f << infinity << "radius out of range";
+        // clang-format on
     }
     void badArguments()
     {

@@ -13,12 +13,14 @@ class TestTwips : public QObject {
 private Q_SLOTS:
     void perPixel_data()
     {
+        // clang-format off
         QTest::addColumn<double>("dpi");
         QTest::addColumn<double>("twips");
         QTest::newRow("96") << 96.0 << 15.0;
         QTest::newRow("120") << 120.0 << 12.0;
         QTest::newRow("144") << 144.0 << 10.0;
         QTest::newRow("192") << 192.0 << 7.5;
+        // clang-format on
     }
     void perPixel()
     {
@@ -29,6 +31,7 @@ private Q_SLOTS:
 
     void toPixels_data()
     {
+        // clang-format off
         QTest::addColumn<double>("twips");
         QTest::addColumn<int>("pixels");
         QTest::newRow("zero") << 0.0 << 0;
@@ -43,6 +46,7 @@ private Q_SLOTS:
         QTest::newRow("fraction up") << 5500.0 << 367;
         QTest::newRow("widest") << 15.0 * QWIDGETSIZE_MAX << QWIDGETSIZE_MAX;
         QTest::newRow("most negative") << -15.0 * QWIDGETSIZE_MAX << -QWIDGETSIZE_MAX;
+        // clang-format on
     }
     void toPixels()
     {
@@ -53,12 +57,14 @@ private Q_SLOTS:
 
     void unrepresentable_data()
     {
+        // clang-format off
         QTest::addColumn<double>("twips");
         QTest::newRow("past the widest") << 15.0 * (QWIDGETSIZE_MAX + 1.0);
         QTest::newRow("past the most negative") << -15.0 * (QWIDGETSIZE_MAX + 1.0);
         QTest::newRow("huge") << 1e30;
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
         QTest::newRow("not a number") << std::nan("");
+        // clang-format on
     }
     void unrepresentable()
     {

@@ -52,7 +52,8 @@ private Q_SLOTS:
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < source.width(); ++x)
                 colours.insert(source.pixel(x, y) | 0xff000000);
-        const QImage shown = window.findChild<QWidget *>(u"imgCup"_qs)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown =
+            window.findChild<QWidget *>(u"imgCup"_qs)->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), (QSizeF(24, 22) * scale()).toSize());
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
@@ -74,8 +75,9 @@ private Q_SLOTS:
         QTest::mouseMove(window.windowHandle(), QPoint(100, 50));
         QCOMPARE(recorder.calls, QStringList{u"DrawCircle frmKestrane"_qs});
         const QImage shown = window.grab().toImage();
-        const auto found = marks(shown, window.palette().color(QPalette::Window).rgb(),
-                                 QRectF(QRectF(120, 176, 81, 33).topLeft() * scale(), QSizeF(81, 33) * scale()).toAlignedRect());
+        const auto found =
+            marks(shown, window.palette().color(QPalette::Window).rgb(),
+                  QRectF(QRectF(120, 176, 81, 33).topLeft() * scale(), QSizeF(81, 33) * scale()).toAlignedRect());
         QCOMPARE(found.size(), size_t(1));
         const QRectF logical(QPointF(found.front().topLeft()) / scale(), QSizeF(found.front().size()) / scale());
         // The 7 x 7 ring about (100, 50), within a device pixel's rounding.

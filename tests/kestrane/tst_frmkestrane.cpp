@@ -119,6 +119,7 @@ private Q_SLOTS:
 
     void circleAtPointer_data()
     {
+        // clang-format off
         QTest::addColumn<QPoint>("at");
         QTest::newRow("inside") << QPoint(200, 100);
         QTest::newRow("top-left corner") << QPoint(0, 1);
@@ -129,6 +130,7 @@ private Q_SLOTS:
         QTest::newRow("near the bottom edge") << QPoint(60, 211);
         QTest::newRow("beside the button") << QPoint(118, 190);
         QTest::newRow("above the button") << QPoint(150, 174);
+        // clang-format on
     }
     void circleAtPointer()
     {
@@ -151,9 +153,11 @@ private Q_SLOTS:
 
     void oneCirclePerEvent_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("repaintBetween");
         QTest::newRow("no repaint until the end") << false;
         QTest::newRow("a repaint after each") << true;
+        // clang-format on
     }
     void oneCirclePerEvent()
     {
@@ -184,10 +188,12 @@ private Q_SLOTS:
 
     void movesOverTheButtonDrawNothing_data()
     {
+        // clang-format off
         QTest::addColumn<Points>("path");
         QTest::newRow("corners") << Points{button.topLeft(), button.topRight(), button.bottomRight(),
                                            button.bottomLeft()};
         QTest::newRow("across") << Points{{125, 180}, {140, 185}, {170, 200}, {195, 205}};
+        // clang-format on
     }
     void movesOverTheButtonDrawNothing()
     {
@@ -200,10 +206,12 @@ private Q_SLOTS:
     // The button that took the press takes the moves that follow, over the surface too.
     void dragFromTheButtonDrawsNothing_data()
     {
+        // clang-format off
         QTest::addColumn<Qt::MouseButton>("held");
         QTest::newRow("left") << Qt::LeftButton;
         QTest::newRow("right") << Qt::RightButton;
         QTest::newRow("middle") << Qt::MiddleButton;
+        // clang-format on
     }
     void dragFromTheButtonDrawsNothing()
     {
@@ -218,6 +226,7 @@ private Q_SLOTS:
 
     void anyButtonsAnyModifiers_data()
     {
+        // clang-format off
         QTest::addColumn<Qt::MouseButton>("held");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         const std::pair<const char *, Qt::MouseButton> buttons[] = {
@@ -231,6 +240,7 @@ private Q_SLOTS:
         for (const auto &[buttonName, held] : buttons)
             for (const auto &[modifierName, modifiers] : modifierSets)
                 QTest::addRow("%s %s", buttonName, modifierName) << held << modifiers;
+        // clang-format on
     }
     void anyButtonsAnyModifiers()
     {
@@ -333,6 +343,7 @@ private Q_SLOTS:
 
     void failures_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("unloaded");
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
@@ -340,6 +351,7 @@ private Q_SLOTS:
                                  << "run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault";
         QTest::newRow("creating the default instance")
             << true << "DefaultInstance " << "run-time error in frmKestrane (DefaultInstance): injected fault";
+        // clang-format on
     }
     void failures()
     {
@@ -375,10 +387,12 @@ private Q_SLOTS:
 
     void exitEndsTheProgram_data()
     {
+        // clang-format off
         QTest::addColumn<int>("way");
         QTest::newRow("mouse") << 0;
         QTest::newRow("Alt+S") << 1;
         QTest::newRow("Space on the focused button") << 2;
+        // clang-format on
     }
     void exitEndsTheProgram()
     {

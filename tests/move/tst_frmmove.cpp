@@ -72,8 +72,8 @@ class TestFrmMove : public QObject {
     // A press straight to the window's surface, at any position, even one no pointer can reach.
     void pressAt(QPointF pixels)
     {
-        QMouseEvent press(QEvent::MouseButtonPress, pixels, window->mapToGlobal(pixels), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, pixels, window->mapToGlobal(pixels), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &press);
     }
 
@@ -119,6 +119,7 @@ private Q_SLOTS:
 
     void controlsAsDescribed_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("container");
         QTest::addColumn<QString>("caption");
@@ -135,6 +136,7 @@ private Q_SLOTS:
         QTest::newRow("imgBell") << "imgBell" << "frmMove" << "" << QRect(200, 24, 24, 22) << false;
         QTest::newRow("imgClub") << "imgClub" << "frmMove" << "" << QRect(160, 24, 24, 22) << false;
         QTest::newRow("imgCup") << "imgCup" << "frmMove" << "" << QRect(120, 24, 24, 22) << false;
+        // clang-format on
     }
     void controlsAsDescribed()
     {
@@ -159,9 +161,9 @@ private Q_SLOTS:
     void picturesShowTheirBytes()
     {
         const QImage shown = window->grab().toImage();
-        const std::pair<QString, std::span<const unsigned char>> pictures[] = {
-            {u"imgCup"_qs, move::cupPicture()}, {u"imgClub"_qs, move::clubPicture()},
-            {u"imgBell"_qs, move::bellPicture()}};
+        const std::pair<QString, std::span<const unsigned char>> pictures[] = {{u"imgCup"_qs, move::cupPicture()},
+                                                                               {u"imgClub"_qs, move::clubPicture()},
+                                                                               {u"imgBell"_qs, move::bellPicture()}};
         for (const auto &[name, bytes] : pictures) {
             QImage expected;
             QVERIFY(expected.loadFromData(bytes.data(), int(bytes.size()), "BMP"));
@@ -204,8 +206,8 @@ private Q_SLOTS:
 
     void tabOrder()
     {
-        const QStringList expected{u"optCup"_qs, u"optClub"_qs, u"optBell"_qs, u"cmdExit"_qs, u"optSupIzq"_qs,
-                                   u"optCentral"_qs};
+        const QStringList expected{u"optCup"_qs,  u"optClub"_qs,   u"optBell"_qs,
+                                   u"cmdExit"_qs, u"optSupIzq"_qs, u"optCentral"_qs};
         QStringList chain;
         QWidget *at = control(u"optCup"_qs);
         do {
@@ -220,6 +222,7 @@ private Q_SLOTS:
 
     void radioGroups_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QStringList>("selected");
         QTest::newRow("club") << QStringList{"optClub"} << QStringList{"optClub", "optSupIzq"};
@@ -231,6 +234,7 @@ private Q_SLOTS:
             << QStringList{"optCentral", "optClub", "optSupIzq"} << QStringList{"optClub", "optSupIzq"};
         QTest::newRow("bell then cup") << QStringList{"optBell", "optCup"} << QStringList{"optCup", "optSupIzq"};
         QTest::newRow("selected again") << QStringList{"optCup"} << checkedAtStart;
+        // clang-format on
     }
     void radioGroups()
     {
@@ -254,6 +258,7 @@ private Q_SLOTS:
 
     void accessKeys_data()
     {
+        // clang-format off
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QString>("focus");
@@ -262,6 +267,7 @@ private Q_SLOTS:
         QTest::newRow("Alt+T") << QList<int>{Qt::Key_T} << QStringList{"optCentral", "optCup"} << "optCentral";
         QTest::newRow("Alt+T, Alt+S") << QList<int>{Qt::Key_T, Qt::Key_S} << checkedAtStart << "optSupIzq";
         QTest::newRow("Alt+L, Alt+C") << QList<int>{Qt::Key_L, Qt::Key_C} << checkedAtStart << "optCup";
+        // clang-format on
     }
     void accessKeys()
     {
@@ -271,7 +277,8 @@ private Q_SLOTS:
         for (int key : keys) {
             QTest::keyClick(handle(), Qt::Key(key), Qt::AltModifier);
             // The click follows the button's short press animation.
-            QTRY_VERIFY(QApplication::focusWidget() && !qobject_cast<QAbstractButton *>(QApplication::focusWidget())->isDown());
+            QTRY_VERIFY(QApplication::focusWidget()
+                        && !qobject_cast<QAbstractButton *>(QApplication::focusWidget())->isDown());
         }
         QTRY_COMPARE(checked(), selected);
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
@@ -281,10 +288,12 @@ private Q_SLOTS:
 
     void exitEndsTheProgram_data()
     {
+        // clang-format off
         QTest::addColumn<int>("way");
         QTest::newRow("mouse") << 0;
         QTest::newRow("Alt+E") << 1;
         QTest::newRow("Space on the focused button") << 2;
+        // clang-format on
     }
     void exitEndsTheProgram()
     {
@@ -307,6 +316,7 @@ private Q_SLOTS:
 
     void pressMovesChosenPicture_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("choices");
         QTest::addColumn<QPoint>("press");
         QTest::addColumn<Placement>("expected");
@@ -321,6 +331,7 @@ private Q_SLOTS:
             << QStringList{"optCentral", "optBell"} << QPoint(10, 10) << Placement{"imgBell", {-2, -1}};
         QTest::newRow("club, centred") << QStringList{"optClub", "optCentral"} << QPoint(300, 160)
                                        << Placement{"imgClub", {288, 149}};
+        // clang-format on
     }
     void pressMovesChosenPicture()
     {
@@ -342,6 +353,7 @@ private Q_SLOTS:
 
     void anyButtonAnyModifier_data()
     {
+        // clang-format off
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         const std::pair<const char *, Qt::MouseButton> buttons[] = {
@@ -353,6 +365,7 @@ private Q_SLOTS:
         for (const auto &[buttonName, button] : buttons)
             for (const auto &[modifierName, modifier] : modifiers)
                 QTest::addRow("%s %s", buttonName, modifierName) << button << modifier;
+        // clang-format on
     }
     void anyButtonAnyModifier()
     {
@@ -364,6 +377,7 @@ private Q_SLOTS:
 
     void pressOnControlMovesNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QPoint>("at"); // in the control's own coordinates
         QTest::newRow("cup picture") << "imgCup" << QPoint(12, 11);
@@ -375,6 +389,7 @@ private Q_SLOTS:
         QTest::newRow("frame empty area") << "Frame1" << QPoint(48, 110);
         QTest::newRow("frame title") << "Frame1" << QPoint(10, 4);
         QTest::newRow("frame border") << "Frame1" << QPoint(0, 60);
+        // clang-format on
     }
     void pressOnControlMovesNothing()
     {
@@ -428,6 +443,7 @@ private Q_SLOTS:
 
     void runtimeCallsInOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("choices");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("cup, top-left") << QStringList{}
@@ -444,6 +460,7 @@ private Q_SLOTS:
             << QStringList{"optBell", "optCentral"}
             << QStringList{"IsSelected optSupIzq", "Width imgCup", "Height imgCup", "IsSelected optBell",
                            "MoveControl imgBell"};
+        // clang-format on
     }
     void runtimeCallsInOrder()
     {
@@ -459,6 +476,7 @@ private Q_SLOTS:
     // Positions given in twips, off the pixel grid, as a press can deliver them.
     void arithmetic_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("choices");
         QTest::addColumn<QPointF>("twips");
         QTest::addColumn<float>("measuredWidth"); // 0: the cup's own
@@ -472,6 +490,7 @@ private Q_SLOTS:
         QTest::newRow("bell centred on the cup's width")
             << QStringList{"optBell", "optCentral"} << QPointF(3000, 1500) << 1200.0f
             << Placement{"imgBell", {160, 89}};
+        // clang-format on
     }
     void arithmetic()
     {
@@ -490,6 +509,7 @@ private Q_SLOTS:
 
     void failedOperation_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("choices");
         QTest::addColumn<QString>("failing");
         const QStringList centred{"optCentral"};
@@ -500,6 +520,7 @@ private Q_SLOTS:
         QTest::newRow("Height imgCup") << centred << "Height imgCup";
         QTest::newRow("MoveControl imgCup") << QStringList{} << "MoveControl imgCup";
         QTest::newRow("MoveControl imgBell, centred") << QStringList{"optBell", "optCentral"} << "MoveControl imgBell";
+        // clang-format on
     }
     void failedOperation()
     {
@@ -517,8 +538,8 @@ private Q_SLOTS:
         QCOMPARE(error.window(), u"frmMove");
         QCOMPARE(error.object(), parts[1]);
         QCOMPARE(forms::operationName(error.operation()), parts[0]);
-        QCOMPARE(error.message(), QStringLiteral("run-time error in frmMove (%1, %2): injected fault")
-                                      .arg(parts[1], parts[0]));
+        QCOMPARE(error.message(),
+                 QStringLiteral("run-time error in frmMove (%1, %2): injected fault").arg(parts[1], parts[0]));
         verifyPicturesAtStart();
         // The program is ending: nothing more reaches a handler.
         recorder->calls.clear();
@@ -528,6 +549,7 @@ private Q_SLOTS:
 
     void floatingPoint_data()
     {
+        // clang-format off
         constexpr float max = std::numeric_limits<float>::max();
         constexpr float infinity = std::numeric_limits<float>::infinity();
         QTest::addColumn<QPointF>("twips");
@@ -548,6 +570,7 @@ private Q_SLOTS:
         QTest::newRow("inexact is no fault") << QPointF(1500.1, 1500.1) << "Width" << 0.3f << ""
                                              << throughHeight + QStringList{"IsSelected optBell", "IsSelected optClub",
                                                                             "MoveControl imgCup"};
+        // clang-format on
     }
     void floatingPoint()
     {
@@ -574,9 +597,11 @@ private Q_SLOTS:
 
     void unreachableTarget_data()
     {
+        // clang-format off
         QTest::addColumn<QPointF>("twips");
         QTest::newRow("beyond widget coordinates") << QPointF(3e8, 0);
         QTest::newRow("not a number") << QPointF(std::numeric_limits<double>::quiet_NaN(), 0);
+        // clang-format on
     }
     void unreachableTarget()
     {

@@ -23,8 +23,10 @@ const QStringList pictureChoices{u"optCup"_qs, u"optClub"_qs, u"optBell"_qs};
 const QStringList anchorings{u"optSupIzq"_qs, u"optCentral"_qs};
 const std::map<QString, QString> pictureOf{
     {u"optCup"_qs, u"imgCup"_qs}, {u"optClub"_qs, u"imgClub"_qs}, {u"optBell"_qs, u"imgBell"_qs}};
-const std::map<int, QString> accessKeys{{Qt::Key_C, u"optCup"_qs},     {Qt::Key_L, u"optClub"_qs},
-                                        {Qt::Key_B, u"optBell"_qs},    {Qt::Key_S, u"optSupIzq"_qs},
+const std::map<int, QString> accessKeys{{Qt::Key_C, u"optCup"_qs},
+                                        {Qt::Key_L, u"optClub"_qs},
+                                        {Qt::Key_B, u"optBell"_qs},
+                                        {Qt::Key_S, u"optSupIzq"_qs},
                                         {Qt::Key_T, u"optCentral"_qs}};
 const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
 const Qt::KeyboardModifiers modifierSets[] = {
@@ -36,10 +38,7 @@ struct Model {
     std::map<QString, QPoint> topLeft{
         {u"imgCup"_qs, {120, 24}}, {u"imgClub"_qs, {160, 24}}, {u"imgBell"_qs, {200, 24}}};
 
-    void select(const QString &option)
-    {
-        (pictureChoices.contains(option) ? picture : anchoring) = option;
-    }
+    void select(const QString &option) { (pictureChoices.contains(option) ? picture : anchoring) = option; }
     // A press on the free surface at `at`, in pixels of the window.
     void pressOnSurface(QPoint at)
     {
@@ -96,7 +95,10 @@ class TestMoveRandom : public QObject {
                 return u"%1 is %2 x %3"_qs.arg(name).arg(picture->width()).arg(picture->height());
             if (picture->pos() != topLeft)
                 return u"%1 at (%2, %3), expected (%4, %5)"_qs.arg(name)
-                    .arg(picture->x()).arg(picture->y()).arg(topLeft.x()).arg(topLeft.y());
+                    .arg(picture->x())
+                    .arg(picture->y())
+                    .arg(topLeft.x())
+                    .arg(topLeft.y());
         }
         for (const auto &[name, geometry] : fixedGeometry)
             if (control(name)->geometry() != geometry)
@@ -129,6 +131,7 @@ private Q_SLOTS:
 
     void session_data()
     {
+        // clang-format off
         QTest::addColumn<quint32>("seed");
         // TEST_SEED replays one session that failed.
         if (const QByteArray seed = qgetenv("TEST_SEED"); !seed.isEmpty()) {
@@ -137,6 +140,7 @@ private Q_SLOTS:
         }
         for (quint32 seed = 1; seed <= 8; ++seed)
             QTest::addRow("seed %u", seed) << seed;
+        // clang-format on
     }
     void session()
     {
@@ -198,7 +202,10 @@ private Q_SLOTS:
                 while (inWindow(control(u"cmdExit"_qs)).contains(from) || inWindow(control(u"cmdExit"_qs)).contains(to))
                     from = pointIn(window->rect()), to = pointIn(window->rect());
                 action = u"drag %1 from (%2, %3) to (%4, %5)"_qs.arg(int(button))
-                             .arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
+                             .arg(from.x())
+                             .arg(from.y())
+                             .arg(to.x())
+                             .arg(to.y());
                 const QString option = optionAt(from);
                 const bool free = !window->childAt(from);
                 QTest::mousePress(handle(), button, {}, from);
@@ -220,7 +227,8 @@ private Q_SLOTS:
             }
             }
             const QString wrong = disagreement(model);
-            QVERIFY2(wrong.isEmpty(), qPrintable(u"seed %1, step %2, %3: %4"_qs.arg(seed).arg(step).arg(action, wrong)));
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(u"seed %1, step %2, %3: %4"_qs.arg(seed).arg(step).arg(action, wrong)));
         }
     }
 };

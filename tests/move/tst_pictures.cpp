@@ -39,12 +39,14 @@ class TestPictures : public QObject {
 private Q_SLOTS:
     void initTestCase_data()
     {
+        // clang-format off
         QTest::addColumn<std::span<const unsigned char>>("file");
         QTest::addColumn<Box>("glyph");
         QTest::addColumn<bool>("symmetric");
         QTest::newRow("bell") << move::bellPicture() << Box{5, 4, 17, 16} << true;
         QTest::newRow("club") << move::clubPicture() << Box{4, 3, 18, 17} << true;
         QTest::newRow("cup") << move::cupPicture() << Box{5, 3, 18, 16} << false;
+        // clang-format on
     }
 
     void header()
@@ -63,10 +65,10 @@ private Q_SLOTS:
         QCOMPARE(le(file, 38, 4), 0u);
         QCOMPARE(le(file, 42, 4), 0u);
         QCOMPARE(le(file, 46, 4), 0u);
-        const unsigned char palette[16][3] = {{0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
-                                              {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
-                                              {192, 192, 192}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-                                              {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        const unsigned char palette[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                              {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                                              {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                              {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         for (std::size_t i = 0; i < 16; ++i) {
             QCOMPARE(file[54 + i * 4], palette[i][2]);
             QCOMPARE(file[55 + i * 4], palette[i][1]);

@@ -8,13 +8,7 @@
 // How a circle of radius 40 twips looks at 15 twips to the pixel: a ring of
 // one-pixel pen, centred on the pointer's pixel.
 inline constexpr std::array<const char *, 7> circleStamp{
-    "..###..",
-    ".#...#.",
-    "#.....#",
-    "#.....#",
-    "#.....#",
-    ".#...#.",
-    "..###..",
+    "..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.", "..###..",
 };
 
 // A surface of `size` in `background` with a circle in `ink` at each centre,

@@ -11,10 +11,12 @@ class TestVersionRecord : public QObject {
 private Q_SLOTS:
     void record_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
         QTest::newRow("Move") << QStringLiteral(MOVE_PROGRAM) << "Move";
         QTest::newRow("Kestrane") << QStringLiteral(KESTRANE_PROGRAM) << "Kestrane";
+        // clang-format on
     }
     void record()
     {

@@ -27,17 +27,17 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(runtime.isValid());
-        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                          | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         weston = std::make_unique<QProcess>();
         weston->setProcessEnvironment(environment());
         weston->setProcessChannelMode(QProcess::MergedChannels);
-        weston->start(u"weston"_qs, {u"--backend=headless-backend.so"_qs, u"--socket="_qs + socket,
-                                     u"--idle-time=0"_qs, u"--width=1024"_qs, u"--height=768"_qs});
+        weston->start(u"weston"_qs, {u"--backend=headless-backend.so"_qs, u"--socket="_qs + socket, u"--idle-time=0"_qs,
+                                     u"--width=1024"_qs, u"--height=768"_qs});
         QVERIFY2(weston->waitForStarted(), "weston did not start; is it installed?");
-        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(runtime.filePath(socket)),
-                                  qPrintable(u"weston did not come up: "_qs + QString::fromLocal8Bit(weston->readAll())),
-                                  10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            QFileInfo::exists(runtime.filePath(socket)),
+            qPrintable(u"weston did not come up: "_qs + QString::fromLocal8Bit(weston->readAll())), 10000);
     }
     void cleanupTestCase()
     {
@@ -49,10 +49,12 @@ private Q_SLOTS:
 
     void showsItsWindow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("title");
         QTest::newRow("Move") << QStringLiteral(MOVE_PROGRAM) << QByteArray("Programa Move");
         QTest::newRow("Kestrane") << QStringLiteral(KESTRANE_PROGRAM) << QByteArray("Programa MouseMove");
+        // clang-format on
     }
     void showsItsWindow()
     {
