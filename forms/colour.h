@@ -10,9 +10,9 @@ namespace forms {
 struct Colour {
     std::uint32_t bgr;
 
-    constexpr int red() const { return bgr & 0xff; }
-    constexpr int green() const { return (bgr >> 8) & 0xff; }
-    constexpr int blue() const { return (bgr >> 16) & 0xff; }
+    constexpr int red() const { return int(bgr & 0xff); }
+    constexpr int green() const { return int((bgr >> 8) & 0xff); }
+    constexpr int blue() const { return int((bgr >> 16) & 0xff); }
     QColor toQColor() const { return QColor(red(), green(), blue()); }
 };
 

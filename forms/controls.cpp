@@ -41,8 +41,8 @@ void OptionButton::paintEvent(QPaintEvent *)
     look.drawPrimitive(QStyle::PE_IndicatorRadioButton, &indicator, &painter, this);
 
     const QRect contents = look.subElementRect(QStyle::SE_RadioButtonContents, &option, this);
-    int flags = QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextWordWrap
-                | Qt::TextShowMnemonic;
+    const Qt::Alignment alignment = QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter);
+    int flags = int(alignment) | Qt::TextWordWrap | Qt::TextShowMnemonic;
     if (!look.styleHint(QStyle::SH_UnderlineShortcut, &option, this))
         flags |= Qt::TextHideMnemonic;
     look.drawItemText(&painter, contents, flags, option.palette, isEnabled(), option.text, QPalette::WindowText);

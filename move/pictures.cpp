@@ -32,8 +32,9 @@ consteval Indexes<pictureWidth, pictureHeight> raisedTile(const Face &text)
                 colour = lightGrey;
             else if (edgeColumn || edgeRow)
                 colour = black;
+            // The two shadow rings are apart: the white ring lies between them.
             else if (x == right - 1 || y == bottom - 1)
-                colour = darkGrey; // outer shadow
+                colour = darkGrey; // outer shadow; NOLINT(bugprone-branch-clone)
             else if (y == 1 || x == 1)
                 colour = white;
             else if (x == right - 2 || y == bottom - 2)
