@@ -83,20 +83,28 @@ void repaintNow(benchmark::State &state)
     state.ResumeTiming();
 }
 
+// A QImage of Kestrane's size with a painter kept on it, as the runtime keeps one.
+struct Canvas {
+    Canvas()
+    {
+        image.fill(Qt::white);
+        painter.setPen(QPen(Qt::black, 0));
+    }
+    void drawCircle(QPoint at) { painter.drawEllipse(QRectF(at.x() - 3, at.y() - 3, 6, 6)); }
+
+    QImage image{312, 213, QImage::Format_RGB32};
+    QPainter painter{&image};
+};
+
 void barePainterLoop(benchmark::State &state)
 {
-    QImage image(312, 213, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::black, 0));
+    Canvas canvas;
     const std::vector<QPoint> points = surfacePoints();
     size_t next = 0;
     const long before = allocations;
-    for (auto _ : state) {
-        const QPoint at = points[next++ % points.size()];
-        painter.drawEllipse(QRectF(at.x() - 3, at.y() - 3, 6, 6));
-    }
-    benchmark::DoNotOptimize(image.constBits());
+    for (auto _ : state)
+        canvas.drawCircle(points[next++ % points.size()]);
+    benchmark::DoNotOptimize(canvas.image.constBits());
     countAllocations(state, before);
 }
 
@@ -106,16 +114,13 @@ void barePainterAndUpdate(benchmark::State &state)
     QWidget widget;
     widget.resize(312, 213);
     shown(widget);
-    QImage image(312, 213, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::black, 0));
+    Canvas canvas;
     const std::vector<QPoint> points = surfacePoints();
     size_t next = 0;
     const long before = allocations;
     for (auto _ : state) {
         const QPoint at = points[next++ % points.size()];
-        painter.drawEllipse(QRectF(at.x() - 3, at.y() - 3, 6, 6));
+        canvas.drawCircle(at);
         widget.update(QRect(at.x() - 3, at.y() - 3, 7, 7));
         if (next % 16 == 0)
             repaintNow(state);
