@@ -38,12 +38,22 @@ pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string> &
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
 }
 
+// Asks first; an X server has been seen to sit on SIGTERM for minutes after a
+// client of it was killed, so it is told for good after two seconds.
 void stop(pid_t pid)
 {
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    QDeadlineTimer deadline(2000);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        QThread::msleep(10);
+    }
 }
 
 // Walks the window tree below `window`, depth first.
