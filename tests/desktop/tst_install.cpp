@@ -1,5 +1,6 @@
 #include <move/pictures.h>
 
+#include "decoded_bmp.h"
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtGui/qimage.h>
@@ -100,9 +101,8 @@ private Q_SLOTS:
     {
         const QImage icon = QImage(installed(u"share/icons/hicolor/24x24/apps/mousedemos-move.png"_qs))
                                 .convertToFormat(QImage::Format_ARGB32);
-        QImage cup;
-        const auto bytes = move::cupPicture();
-        QVERIFY(cup.loadFromData(bytes.data(), int(bytes.size()), "BMP"));
+        const QImage cup = decodedBmp(move::cupPicture());
+        QVERIFY(!cup.isNull());
         QCOMPARE(icon.copy(0, 1, 24, 22), cup.convertToFormat(QImage::Format_ARGB32));
     }
 };

@@ -1,3 +1,4 @@
+#include "decoded_bmp.h"
 #include "display_test.h"
 #include "marks.h"
 
@@ -62,9 +63,8 @@ private Q_SLOTS:
     {
         start(QStringLiteral(MOVE_PROGRAM), u"Programa Move"_qs);
         QCOMPARE(client.size(), QSize(744, 334));
-        QImage cup;
-        const auto bytes = move::cupPicture();
-        QVERIFY(cup.loadFromData(bytes.data(), int(bytes.size()), "BMP"));
+        const QImage cup = decodedBmp(move::cupPicture());
+        QVERIFY(!cup.isNull());
         const QImage doubled =
             cup.scaled(48, 44, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32);
         QTRY_COMPARE(session->screenshot(QRect(screen(QPoint(120, 24)), QSize(48, 44))), doubled);

@@ -1,3 +1,4 @@
+#include "decoded_bmp.h"
 #include "display_test.h"
 
 #include <move/pictures.h>
@@ -16,9 +17,7 @@ const QPoint cupStart(120, 24), clubStart(160, 24), bellStart(200, 24);
 
 QImage picture(std::span<const unsigned char> bytes)
 {
-    QImage image;
-    image.loadFromData(bytes.data(), int(bytes.size()), "BMP");
-    return image.convertToFormat(QImage::Format_RGB32);
+    return decodedBmp(bytes).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <forms/bitmap.h>
 
+#include "decoded_bmp.h"
+
 #include <QtGui/qimage.h>
 #include <QtTest/QtTest>
 
@@ -66,8 +68,8 @@ private Q_SLOTS:
 
     void decodesInQt()
     {
-        QImage image;
-        QVERIFY(image.loadFromData(file.data(), int(file.size()), "BMP"));
+        const QImage image = decodedBmp(file);
+        QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(3, 2));
         QCOMPARE(image.pixelColor(0, 0), QColor(0, 0, 0));
         QCOMPARE(image.pixelColor(1, 0), QColor(255, 0, 0));

@@ -4,6 +4,7 @@
 
 #include <forms/program.h>
 
+#include "decoded_bmp.h"
 #include "marks.h"
 #include "recorder.h"
 
@@ -45,9 +46,8 @@ private Q_SLOTS:
         frmMove &window = *built.value();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QImage source;
-        const auto bytes = move::cupPicture();
-        QVERIFY(source.loadFromData(bytes.data(), int(bytes.size()), "BMP"));
+        const QImage source = decodedBmp(move::cupPicture());
+        QVERIFY(!source.isNull());
         std::set<QRgb> colours;
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < source.width(); ++x)

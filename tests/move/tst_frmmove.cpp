@@ -1,6 +1,7 @@
 #include <move/frmmove.h>
 #include <move/pictures.h>
 
+#include "decoded_bmp.h"
 #include "recorder.h"
 
 #include <QtGui/qevent.h>
@@ -165,8 +166,8 @@ private Q_SLOTS:
                                                                                {u"imgClub"_qs, move::clubPicture()},
                                                                                {u"imgBell"_qs, move::bellPicture()}};
         for (const auto &[name, bytes] : pictures) {
-            QImage expected;
-            QVERIFY(expected.loadFromData(bytes.data(), int(bytes.size()), "BMP"));
+            const QImage expected = decodedBmp(bytes);
+            QVERIFY(!expected.isNull());
             const QPoint at = topLeftOf(name);
             for (int y = 0; y < 22; ++y)
                 for (int x = 0; x < 24; ++x)

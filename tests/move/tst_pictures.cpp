@@ -1,5 +1,7 @@
 #include <move/pictures.h>
 
+#include "decoded_bmp.h"
+
 #include <QtGui/qimage.h>
 #include <QtTest/QtTest>
 
@@ -131,8 +133,8 @@ private Q_SLOTS:
     void decodesInQt()
     {
         QFETCH_GLOBAL(std::span<const unsigned char>, file);
-        QImage image;
-        QVERIFY(image.loadFromData(file.data(), int(file.size()), "BMP"));
+        const QImage image = decodedBmp(file);
+        QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(24, 22));
         QCOMPARE(image.pixelColor(0, 0), QColor(192, 192, 192));
         QCOMPARE(image.pixelColor(1, 0), QColor(0, 0, 0));
