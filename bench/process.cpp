@@ -2,6 +2,7 @@
 // bare Qt baseline, together with the in-process benchmarks; prints one
 // Markdown table with each figure and its ratio to the baseline.
 #include "marks.h"
+#include "process_stats.h"
 #include "xsession.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -11,7 +12,6 @@
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qprocess.h>
-#include <QtCore/qregularexpression.h>
 #include <QtCore/qsysinfo.h>
 #include <QtCore/qthread.h>
 
@@ -37,34 +37,15 @@ const Program plainKestrane{
     u"Plain Kestrane"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), u"Plain Kestrane"_qs, {u"kestrane"_qs}};
 const Program plainMove{u"Plain Move"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), u"Plain Move"_qs, {u"move"_qs}};
 
-QByteArray procFile(qint64 pid, const char *name)
-{
-    QFile file(u"/proc/%1/%2"_qs.arg(pid).arg(QLatin1StringView(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 double residentMiB(qint64 pid)
 {
-    const auto match =
-        QRegularExpression(u"VmRSS:\\s+(\\d+) kB"_qs).match(QString::fromLatin1(procFile(pid, "status")));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0.0;
-}
-
-// Nanoseconds the process has spent on a CPU.
-qint64 cpuNanoseconds(qint64 pid)
-{
-    return procFile(pid, "schedstat").split(' ').value(0).toLongLong();
+    const qint64 kib = residentKiB(pid);
+    return kib < 0 ? 0.0 : double(kib) / 1024.0;
 }
 
 void waitUntilIdle(qint64 pid)
 {
-    qint64 last = cpuNanoseconds(pid);
-    for (int quiet = 0; quiet < 4;) {
-        QThread::msleep(50);
-        const qint64 now = cpuNanoseconds(pid);
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
-    }
+    ::waitUntilIdle(pid, 4, [] { QThread::msleep(50); });
 }
 
 double median(std::vector<double> values)

@@ -1,7 +1,7 @@
 #include "display_test.h"
+#include "process_stats.h"
 
 #include <QtCore/qfile.h>
-#include <QtCore/qregularexpression.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
@@ -14,38 +14,10 @@
 
 namespace {
 
-qint64 residentKiB(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_qs.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression rss(u"VmRSS:\\s+(\\d+) kB"_qs);
-    const auto match = rss.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
-// Nanoseconds the process has spent on a CPU.
-qint64 cpuTime(qint64 pid)
-{
-    QFile schedstat(u"/proc/%1/schedstat"_qs.arg(pid));
-    if (!schedstat.open(QIODevice::ReadOnly))
-        return -1;
-    return schedstat.readAll().split(' ').value(0).toLongLong();
-}
-
-// The program has dealt with everything sent to it once its CPU time stops
-// growing; what waits in its queue would otherwise count as memory in use.
+// A backlog in the program's queue would otherwise count as memory in use.
 void waitUntilIdle(qint64 pid)
 {
-    QDeadlineTimer deadline(60000);
-    qint64 last = cpuTime(pid);
-    int quiet = 0;
-    while (quiet < 3 && !deadline.hasExpired()) {
-        QTest::qWait(20);
-        const qint64 now = cpuTime(pid);
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
-    }
+    ::waitUntilIdle(pid, 3, [] { QTest::qWait(20); });
 }
 
 // Memcheck's records (errors and definite leaks) that start in this project's
