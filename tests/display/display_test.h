@@ -20,6 +20,29 @@ inline XSession::WindowManager windowManagerOfTest()
                                                        : XSession::WindowManager::Bare;
 }
 
+// A private X server for one test, with the pointer well away from where new
+// windows open.
+inline void openSession(std::unique_ptr<XSession> &session, XSession::WindowManager manager)
+{
+    session = std::make_unique<XSession>(manager);
+    QVERIFY2(session->isReady(), qPrintable(session->failure()));
+    session->movePointer(QPoint(1000, 700));
+}
+
+// Starts a program on the session and waits for its window titled `title`;
+// `window` stays 0 when it does not appear.
+inline void startProgram(const XSession &session, std::unique_ptr<QProcess> &program, XWindow &window,
+                         const QString &title, const QString &path, const QStringList &arguments = {},
+                         int timeoutMs = 10000)
+{
+    program = session.launch(path, arguments);
+    QVERIFY(program->waitForStarted());
+    window = session.waitForWindow(title, timeoutMs);
+    QVERIFY2(window, qPrintable(u"the window did not appear; the program is "_qs
+                                + (program->state() == QProcess::Running ? u"running"_qs : u"gone"_qs)
+                                + u", its stderr: "_qs + QString::fromLocal8Bit(program->readAllStandardError())));
+}
+
 // Leaves the program's stderr unread, for the caller to check.
 inline void verifyExit(QProcess &program, int status)
 {

@@ -61,12 +61,7 @@ class TestFailuresDisplay : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        session = std::make_unique<XSession>(windowManagerOfTest());
-        QVERIFY2(session->isReady(), qPrintable(session->failure()));
-        session->movePointer(QPoint(1000, 700));
-    }
+    void init() { openSession(session, windowManagerOfTest()); }
     void cleanup()
     {
         stop(program);
@@ -146,11 +141,12 @@ private Q_SLOTS:
         QFETCH(Loss, loss);
         const bool faulty = state == State::UnderMessageBox;
         const bool kestrane = isKestrane(path);
-        program =
-            faulty ? session->launch(path, {kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs}) : session->launch(path);
-        QVERIFY(program->waitForStarted());
-        const XWindow window = session->waitForWindow(titleOf(path));
-        QVERIFY2(window, "the window did not appear");
+        const QStringList arguments =
+            faulty ? QStringList{kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs} : QStringList{};
+        XWindow window = 0;
+        startProgram(*session, program, window, titleOf(path), path, arguments);
+        if (QTest::currentTestFailed())
+            return;
         const QRect client = session->clientGeometry(window);
         QTest::qWait(300);
         if (state == State::DuringMoves && kestrane) {

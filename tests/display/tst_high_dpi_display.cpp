@@ -21,10 +21,9 @@ class TestHighDpiDisplay : public QObject {
 
     void start(const QString &path, const QString &title)
     {
-        program = session->launch(path);
-        QVERIFY(program->waitForStarted());
-        window = session->waitForWindow(title);
-        QVERIFY2(window, "the window did not appear");
+        startProgram(*session, program, window, title, path);
+        if (QTest::currentTestFailed())
+            return;
         client = session->clientGeometry(window);
         QTest::qWait(500); // painted
     }
@@ -32,12 +31,7 @@ class TestHighDpiDisplay : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { qputenv("QT_SCALE_FACTOR", "2"); }
-    void init()
-    {
-        session = std::make_unique<XSession>(XSession::WindowManager::Bare);
-        QVERIFY2(session->isReady(), qPrintable(session->failure()));
-        session->movePointer(QPoint(1000, 700));
-    }
+    void init() { openSession(session, XSession::WindowManager::Bare); }
     void cleanup()
     {
         closeAndVerifyExit(*session, window, program);

@@ -69,12 +69,9 @@ class TestKestraneDisplay : public QObject {
     }
     void start(const QString &path)
     {
-        program = session->launch(path);
-        QVERIFY(program->waitForStarted());
-        window = session->waitForWindow(QStringLiteral("Programa MouseMove"));
-        QVERIFY2(window, qPrintable(u"the window did not appear; the program is "_qs
-                                    + (program->state() == QProcess::Running ? u"running"_qs : u"gone"_qs)
-                                    + u", its stderr: "_qs + QString::fromLocal8Bit(program->readAllStandardError())));
+        startProgram(*session, program, window, u"Programa MouseMove"_qs, path);
+        if (QTest::currentTestFailed())
+            return;
         client = session->clientGeometry(window);
         QCOMPARE(client.size(), clientSize);
         QTRY_VERIFY(painted());
@@ -83,10 +80,9 @@ class TestKestraneDisplay : public QObject {
 private Q_SLOTS:
     void init()
     {
-        session = std::make_unique<XSession>(windowManagerOfTest());
-        QVERIFY2(session->isReady(), qPrintable(session->failure()));
-        session->movePointer(QPoint(1000, 700)); // well away from any new window
-        start(QStringLiteral(KESTRANE_PROGRAM));
+        openSession(session, windowManagerOfTest());
+        if (!QTest::currentTestFailed())
+            start(QStringLiteral(KESTRANE_PROGRAM));
     }
     void cleanup()
     {

@@ -70,11 +70,12 @@ class TestLongRuns : public QObject {
 
     void start(const QString &path, const QString &title, const QStringList &underTool = {}, int timeoutMs = 10000)
     {
-        program =
-            underTool.isEmpty() ? session->launch(path) : session->launch(underTool.front(), underTool.mid(1) << path);
-        QVERIFY(program->waitForStarted());
-        window = session->waitForWindow(title, timeoutMs);
-        QVERIFY2(window, "the window did not appear");
+        if (underTool.isEmpty())
+            startProgram(*session, program, window, title, path, {}, timeoutMs);
+        else
+            startProgram(*session, program, window, title, underTool.front(), underTool.mid(1) << path, timeoutMs);
+        if (QTest::currentTestFailed())
+            return;
         client = session->clientGeometry(window);
         QTest::qWait(300);
     }
@@ -99,12 +100,7 @@ class TestLongRuns : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        session = std::make_unique<XSession>(XSession::WindowManager::Bare);
-        QVERIFY2(session->isReady(), qPrintable(session->failure()));
-        session->movePointer(QPoint(1000, 700));
-    }
+    void init() { openSession(session, XSession::WindowManager::Bare); }
     void cleanup()
     {
         closeAndVerifyExit(*session, window, program);

@@ -48,10 +48,9 @@ class TestMoveDisplay : public QObject {
     }
     void start(const QString &path)
     {
-        program = session->launch(path);
-        QVERIFY(program->waitForStarted());
-        window = session->waitForWindow(QStringLiteral("Programa Move"));
-        QVERIFY2(window, "the window did not appear");
+        startProgram(*session, program, window, u"Programa Move"_qs, path);
+        if (QTest::currentTestFailed())
+            return;
         // Painted once the pictures show.
         QTRY_VERIFY(shows(picture(move::cupPicture()), cupStart));
     }
