@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include <QtCore/qpointer.h>
+#include <QtGui/qevent.h>
 #include <QtGui/qpainter.h>
 #include <QtWidgets/qstyle.h>
 #include <QtWidgets/qstyleoption.h>
@@ -11,6 +13,22 @@ void keepMouseEvents(QWidget *control)
 {
     control->setAttribute(Qt::WA_NoMousePropagation);
 }
+
+// Qt clicks a button for its access key only after a short press animation,
+// while the events behind the key are delivered against the old state. Here
+// the key clicks at once; a radio button is chosen before it takes the focus,
+// so that the focus already finds it chosen. An ambiguous key is Qt's: it
+// only moves the focus.
+bool clickForAccessKey(QAbstractButton *button, QEvent *event)
+{
+    if (event->type() != QEvent::Shortcut || static_cast<QShortcutEvent *>(event)->isAmbiguous())
+        return false;
+    const QPointer<QAbstractButton> alive(button);
+    button->click();
+    if (alive && button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+        button->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
 } // namespace
 
 CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
@@ -18,9 +36,19 @@ CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
     keepMouseEvents(this);
 }
 
+bool CommandButton::event(QEvent *event)
+{
+    return clickForAccessKey(this, event) || QPushButton::event(event);
+}
+
 OptionButton::OptionButton(QWidget *parent) : QRadioButton(parent)
 {
     keepMouseEvents(this);
+}
+
+bool OptionButton::event(QEvent *event)
+{
+    return clickForAccessKey(this, event) || QRadioButton::event(event);
 }
 
 bool OptionButton::hitButton(const QPoint &pos) const

@@ -14,6 +14,9 @@ class CommandButton : public QPushButton {
     Q_OBJECT
 public:
     explicit CommandButton(QWidget *parent);
+
+protected:
+    bool event(QEvent *event) override;
 };
 
 // A radio button whose caption wraps at word breaks within its rectangle,
@@ -24,6 +27,7 @@ public:
     explicit OptionButton(QWidget *parent);
 
 protected:
+    bool event(QEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "process_stats.h"
 #include "xsession.h"
 
 #include <QtCore/qprocess.h>
 #include <QtCore/qscopeguard.h>
+#include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
 
 #include <X11/keysym.h>
@@ -41,6 +43,18 @@ inline void startProgram(const XSession &session, std::unique_ptr<QProcess> &pro
     QVERIFY2(window, qPrintable(u"the window did not appear; the program is "_qs
                                 + (program->state() == QProcess::Running ? u"running"_qs : u"gone"_qs)
                                 + u", its stderr: "_qs + QString::fromLocal8Bit(program->readAllStandardError())));
+}
+
+// Waits until the program, the X server and the window manager have dealt
+// with everything sent to them so far, however busy the machine is: what the
+// test looks at next has settled. What a program would do wrongly, such as
+// drawing a circle for a move that is not its own, it has done by then.
+inline void waitUntilSettled(const XSession &session, const QProcess &program)
+{
+    std::vector<qint64> pids = session.processes();
+    pids.push_back(program.processId());
+    QVERIFY2(waitUntilIdle(pids, 3, [] { QThread::msleep(10); }),
+             "the program or the X server stayed busy for a minute");
 }
 
 // Leaves the program's stderr unread, for the caller to check.

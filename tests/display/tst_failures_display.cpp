@@ -47,13 +47,12 @@ class TestFailuresDisplay : public QObject {
         const XWindow window = session->waitForWindow(titleOf(path));
         QVERIFY2(window, "the window did not appear");
         const QRect client = session->clientGeometry(window);
-        QTest::qWait(300); // shown and painted
+        waitUntilSettled(*session, *program); // shown and painted
         switch (how) {
         case Trigger::AtStart: break;
         case Trigger::CentredPress:
             session->focus(window);
             session->chord({XK_Alt_L, XK_t});
-            QTest::qWait(400); // the access key clicks after the button's press animation
             Q_FALLTHROUGH();
         case Trigger::Press: session->click(client.topLeft() + QPoint(100, 140)); break;
         case Trigger::Move: session->movePointer(client.topLeft() + QPoint(50, 50)); break;
@@ -148,7 +147,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QRect client = session->clientGeometry(window);
-        QTest::qWait(300);
+        waitUntilSettled(*session, *program);
         if (state == State::DuringMoves && kestrane) {
             std::vector<QPoint> points;
             for (int i = 0; i < 5000; ++i)

@@ -25,7 +25,7 @@ class TestHighDpiDisplay : public QObject {
         if (QTest::currentTestFailed())
             return;
         client = session->clientGeometry(window);
-        QTest::qWait(500); // painted
+        waitUntilSettled(*session, *program); // painted
     }
     QPoint screen(QPoint logical) const { return client.topLeft() + logical * 2; }
 

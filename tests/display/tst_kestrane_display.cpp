@@ -106,14 +106,14 @@ private Q_SLOTS:
         session->movePointerThrough(onScreen(points));
         QTRY_COMPARE_WITH_TIMEOUT(circlesShown(), points.size(), 10000);
         // Nothing more arrives later.
-        QTest::qWait(300);
+        waitUntilSettled(*session, *program);
         QCOMPARE(circlesShown(), points.size());
     }
 
     void movesOverTheButtonDrawNothing()
     {
         session->movePointerThrough(onScreen({{125, 180}, {140, 185}, {160, 192}, {199, 207}, {121, 208}, {150, 200}}));
-        QTest::qWait(300);
+        waitUntilSettled(*session, *program);
         QCOMPARE(circlesShown(), size_t(0));
     }
 
@@ -124,10 +124,10 @@ private Q_SLOTS:
         session->movePointer(screen(start));
         QTRY_COMPARE(circlesShown(), size_t(1));
         session->button(1, true);
-        // openbox holds the pointer for a moment after each press on a window
+        // openbox holds the pointer while it deals with a press on a window,
         // and moves in that time never reach the window; a person's drag
         // starts later than that.
-        QTest::qWait(200);
+        waitUntilSettled(*session, *program);
         // Right and below only: the window may sit at the screen's top-left corner.
         const std::vector<QPoint> beyond{{313, 100}, {340, 140}, {60, 214}, {60, 250}, {400, 300}};
         session->movePointerThrough(onScreen(beyond));

@@ -14,11 +14,65 @@
 
 namespace {
 
-// A backlog in the program's queue would otherwise count as memory in use.
-void waitUntilIdle(qint64 pid)
+// The resident memory a leak grows: anonymous pages and shared memory. Pages
+// of mapped files (libraries, fonts) come in once and may be dropped again.
+qint64 growableKiB(qint64 pid)
 {
-    ::waitUntilIdle(pid, 3, [] { QTest::qWait(20); });
+    const Resident resident = residentParts(pid);
+    return resident.anonymousKiB < 0 || resident.sharedKiB < 0 ? -1 : resident.anonymousKiB + resident.sharedKiB;
 }
+
+QString series(const std::vector<qint64> &checkpointsKiB)
+{
+    QStringList values;
+    for (const qint64 kib : checkpointsKiB)
+        values << QString::number(kib);
+    return u"KiB at each checkpoint: "_qs + values.join(u", "_qs);
+}
+
+// What a run may show: a leak grows memory at every step, by at least
+// `stepKiB` for the smallest leak the check is to find. The allocator keeps
+// what a backlog of queued events once took, so the highest backlog so far
+// shows as a step at any point of the run and then stays; the total stays
+// within `boundKiB`.
+struct Limits {
+    qint64 stepKiB;
+    qint64 boundKiB;
+};
+
+// Why the run leaks, or the empty string when it does not: memory grew by at
+// least a step across each of the later half of its steps, or beyond the
+// bound in all.
+QString leakVerdict(const std::vector<qint64> &checkpointsKiB, Limits limits)
+{
+    const QString seen = u" ("_qs + series(checkpointsKiB) + u')';
+    if (checkpointsKiB.size() < 3 || *std::min_element(checkpointsKiB.begin(), checkpointsKiB.end()) <= 0)
+        return u"memory could not be read"_qs + seen;
+    const size_t later = (checkpointsKiB.size() - 1) / 2;
+    bool grewEachTime = true;
+    for (size_t i = checkpointsKiB.size() - later; i < checkpointsKiB.size(); ++i)
+        grewEachTime = grewEachTime && checkpointsKiB[i] - checkpointsKiB[i - 1] >= limits.stepKiB;
+    if (grewEachTime)
+        return QStringLiteral("memory grew by %1 KiB or more across each of the last %2 steps")
+                   .arg(limits.stepKiB)
+                   .arg(later)
+               + seen;
+    const qint64 highest = *std::max_element(checkpointsKiB.begin(), checkpointsKiB.end());
+    if (highest - checkpointsKiB.front() > limits.boundKiB)
+        return QStringLiteral("memory grew by more than %1 KiB").arg(limits.boundKiB) + seen;
+    return {};
+}
+
+// A leak of 10 bytes a move grows Kestrane by 1 MiB a step of 100,000 moves.
+// A backlog of the 10,000 moves sent at a time, with the program stopped while
+// they were sent, kept up to 5.5 MiB.
+const Limits kestraneLimits{.stepKiB = 1024, .boundKiB = 8192};
+// Move's memory grows for some 20,000 presses before it settles, by up to 30
+// KiB a step of 3,000 on a loaded machine: the allocator's pools filling as
+// pictures move and their areas are repainted. The smallest block it hands
+// out takes 32 bytes, so a leak of 16 bytes a press grows Move by 96 KiB a
+// step. Presses go 100 at a time, so that their backlog stays small.
+const Limits moveLimits{.stepKiB = 48, .boundKiB = 1024};
 
 // Memcheck's records (errors and definite leaks) that start in this project's
 // own code: the first frame past the allocator that has a source file is ours.
@@ -77,7 +131,7 @@ class TestLongRuns : public QObject {
         if (QTest::currentTestFailed())
             return;
         client = session->clientGeometry(window);
-        QTest::qWait(300);
+        waitUntilSettled(*session, *program);
     }
     void sendMoves(int count, int &sent)
     {
@@ -90,13 +144,20 @@ class TestLongRuns : public QObject {
             session->movePointerThrough(points);
             // A backlog of queued moves would raise the memory's high-water
             // mark, which a slow machine reaches and a fast one does not.
-            waitUntilIdle(program->processId());
+            waitUntilSettled(*session, *program);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
     void sendPresses(int count, int &sent)
     {
-        for (int i = 0; i < count; ++i, ++sent)
-            session->click(client.topLeft() + QPoint(70 + sent % 180, 60 + (sent / 180) % 100));
+        for (int i = 0; i < count && !QTest::currentTestFailed(); ++i, ++sent) {
+            // Each press 37 pixels right of the last, so that none lands on
+            // the picture the last one moved: every press is the window's.
+            session->click(client.topLeft() + QPoint(80 + sent * 37 % 170, 60 + sent * 23 % 100));
+            if (sent % 100 == 99)
+                waitUntilSettled(*session, *program); // as for moves, a few at a time
+        }
     }
 
 private Q_SLOTS:
@@ -108,40 +169,40 @@ private Q_SLOTS:
         session.reset();
     }
 
+    // A checkpoint after each 100,000 moves, the first after the warm-up.
     void millionMovesIntoKestrane()
     {
         start(QStringLiteral(KESTRANE_PROGRAM), u"Programa MouseMove"_qs);
         int sent = 0;
-        sendMoves(100000, sent);
-        waitUntilIdle(program->processId());
-        const qint64 warm = residentKiB(program->processId());
-        qint64 highest = warm;
-        while (sent < 1000000) {
+        std::vector<qint64> checkpoints;
+        while (sent < 1000000 && !QTest::currentTestFailed()) {
             sendMoves(100000, sent);
-            waitUntilIdle(program->processId());
-            highest = std::max(highest, residentKiB(program->processId()));
+            checkpoints.push_back(growableKiB(program->processId()));
         }
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(program->state(), QProcess::Running);
-        qInfo("resident after 100,000 moves %lld KiB, highest after up to 1,000,000 %lld KiB", warm, highest);
-        QVERIFY2(warm > 0 && highest - warm <= 1024, "resident memory grew by more than 1 MiB");
+        const QString verdict = leakVerdict(checkpoints, kestraneLimits);
+        qInfo("%s", qPrintable(series(checkpoints)));
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
     }
 
-    void tenThousandPressesIntoMove()
+    // A checkpoint after each 3,000 presses, the first after the warm-up.
+    void thirtyThousandPressesIntoMove()
     {
         start(QStringLiteral(MOVE_PROGRAM), u"Programa Move"_qs);
         int sent = 0;
-        sendPresses(1000, sent);
-        waitUntilIdle(program->processId());
-        const qint64 warm = residentKiB(program->processId());
-        qint64 highest = warm;
-        while (sent < 10000) {
-            sendPresses(1000, sent);
-            waitUntilIdle(program->processId());
-            highest = std::max(highest, residentKiB(program->processId()));
+        std::vector<qint64> checkpoints;
+        while (sent < 30000 && !QTest::currentTestFailed()) {
+            sendPresses(3000, sent);
+            checkpoints.push_back(growableKiB(program->processId()));
         }
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(program->state(), QProcess::Running);
-        qInfo("resident after 1,000 presses %lld KiB, highest after up to 10,000 %lld KiB", warm, highest);
-        QVERIFY2(warm > 0 && highest - warm <= 1024, "resident memory grew by more than 1 MiB");
+        const QString verdict = leakVerdict(checkpoints, moveLimits);
+        qInfo("%s", qPrintable(series(checkpoints)));
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
     }
 
     void underMemcheck_data()
@@ -171,7 +232,7 @@ private Q_SLOTS:
         sendPresses(50, sent);
         session->resize(window, QSize(400, 300));
         sendMoves(500, sent);
-        waitUntilIdle(program->processId());
+        waitUntilSettled(*session, *program);
         session->askToClose(window);
         QVERIFY(program->waitForFinished(60000));
         window = 0;

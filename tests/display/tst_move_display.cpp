@@ -89,7 +89,7 @@ private Q_SLOTS:
     void pressesOnControlsMoveNothing()
     {
         session->focus(window);
-        QTest::qWait(200);
+        waitUntilSettled(*session, *program);
         const QImage before = shot();
         const QPoint presses[] = {
             {132, 35},  // the cup picture
@@ -103,12 +103,12 @@ private Q_SLOTS:
         for (QPoint at : presses) {
             for (unsigned button : {1u, 2u, 3u}) {
                 session->click(screen(at), button);
-                QTest::qWait(100);
+                waitUntilSettled(*session, *program);
             }
         }
         session->movePointer(screen(QPoint(200, 150)));
-        // Let a wrongly moved picture show before comparing.
-        QTest::qWait(300);
+        // A wrongly moved picture shows by then.
+        waitUntilSettled(*session, *program);
         const QImage after = shot();
         if (after != before) {
             before.save(QDir::temp().filePath(QStringLiteral("move-before.png")));
@@ -122,8 +122,8 @@ private Q_SLOTS:
         session->focus(window);
         session->chord({XK_Alt_L, XK_l});
         session->chord({XK_Alt_L, XK_t});
-        QTest::qWait(400); // each access key clicks after the button's press animation
-        // Centred on (100, 100): the club's top-left at 100 - 12, 100 - 11.
+        // The press right after the keys finds both choices made. Centred on
+        // (100, 100): the club's top-left at 100 - 12, 100 - 11.
         session->click(screen(QPoint(100, 100)));
         QTRY_VERIFY(shows(picture(move::clubPicture()), QPoint(88, 89)));
         QVERIFY(shows(picture(move::cupPicture()), cupStart));

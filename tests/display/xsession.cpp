@@ -173,6 +173,15 @@ XSession::~XSession()
     stop(m_server);
 }
 
+std::vector<qint64> XSession::processes() const
+{
+    std::vector<qint64> pids;
+    for (const pid_t pid : {m_server, m_manager})
+        if (pid > 0)
+            pids.push_back(pid);
+    return pids;
+}
+
 std::unique_ptr<QProcess> XSession::launch(const QString &program, const QStringList &arguments) const
 {
     auto process = std::make_unique<QProcess>();

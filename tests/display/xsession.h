@@ -22,6 +22,8 @@ public:
     XSession &operator=(const XSession &) = delete;
 
     bool isReady() const { return m_display != nullptr; }
+    // The X server's process and the window manager's, where there is one.
+    std::vector<qint64> processes() const;
     const QString &failure() const { return m_failure; }
 
     // Runs a program on this display; Qt's own platform plugin is the X11 one.

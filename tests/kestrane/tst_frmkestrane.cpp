@@ -399,13 +399,18 @@ private Q_SLOTS:
         QFETCH(int, way);
         if (way == 0)
             QTest::mouseClick(handle(), Qt::LeftButton, {}, button.center());
-        else if (way == 1)
+        else if (way == 1) {
             QTest::keyClick(handle(), Qt::Key_S, Qt::AltModifier);
-        else
+            QCOMPARE(recorder->ends, std::vector<int>{0}); // at once, not after a press animation
+        } else
             QTest::keyClick(handle(), Qt::Key_Space);
         QTRY_COMPARE(recorder->ends, std::vector<int>{0});
         QVERIFY(!window->isVisible());
         QVERIFY(recorder->errors.empty());
+        // Nothing is delivered once the program has ended.
+        QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), window->mapToGlobal(QPointF(50, 50)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
         QVERIFY(recorder->calls.isEmpty());
     }
 };

@@ -275,16 +275,38 @@ private Q_SLOTS:
         QFETCH(QList<int>, keys);
         QFETCH(QStringList, selected);
         QFETCH(QString, focus);
+        // The key is delivered at once, so each check sees its effect with no
+        // event processed in between.
         for (int key : keys) {
             QTest::keyClick(handle(), Qt::Key(key), Qt::AltModifier);
-            // The click follows the button's short press animation.
-            QTRY_VERIFY(QApplication::focusWidget()
-                        && !qobject_cast<QAbstractButton *>(QApplication::focusWidget())->isDown());
+            QVERIFY(QApplication::focusWidget());
+            QVERIFY(qobject_cast<QAbstractButton *>(QApplication::focusWidget())->isChecked());
         }
-        QTRY_COMPARE(checked(), selected);
+        QCOMPARE(checked(), selected);
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(!qobject_cast<QAbstractButton *>(QApplication::focusWidget())->isDown());
         QVERIFY(recorder->calls.isEmpty());
         verifyPicturesAtStart();
+    }
+
+    // The next event after an access key already finds the choice made.
+    void pressRightAfterAnAccessKey_data()
+    {
+        // clang-format off
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<Placement>("expected");
+        QTest::newRow("Alt+L") << QList<int>{Qt::Key_L} << Placement{"imgClub", {150, 120}};
+        QTest::newRow("Alt+B, Alt+T") << QList<int>{Qt::Key_B, Qt::Key_T} << Placement{"imgBell", {138, 109}};
+        // clang-format on
+    }
+    void pressRightAfterAnAccessKey()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(Placement, expected);
+        for (int key : keys)
+            QTest::keyClick(handle(), Qt::Key(key), Qt::AltModifier);
+        click(QPoint(150, 120));
+        verifyPlacement(expected);
     }
 
     void exitEndsTheProgram_data()
@@ -303,6 +325,7 @@ private Q_SLOTS:
             clickControl(u"cmdExit"_qs);
         } else if (way == 1) {
             QTest::keyClick(handle(), Qt::Key_E, Qt::AltModifier);
+            QCOMPARE(recorder->ends, std::vector<int>{0}); // at once, not after a press animation
         } else {
             control(u"cmdExit"_qs)->setFocus();
             QTest::keyClick(handle(), Qt::Key_Space);

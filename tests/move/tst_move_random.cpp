@@ -68,15 +68,6 @@ class TestMoveRandom : public QObject {
                 return w->objectName();
         return {};
     }
-    // An access key clicks once the button's short press animation is over.
-    static void waitForAnimatedClick()
-    {
-        QDeadlineTimer deadline(2000);
-        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
-        while (button && button->isDown() && !deadline.hasExpired())
-            QTest::qWait(5);
-    }
-
     // What the window shows agrees with the model.
     QString disagreement(const Model &model) const
     {
@@ -153,7 +144,6 @@ private Q_SLOTS:
         };
         for (int step = 0; step < 150; ++step) {
             QString action;
-            // Access keys are rarer: each waits for its button's press animation.
             const int weights[] = {30, 5, 30, 20, 15};
             int kind = 0;
             for (int roll = random.bounded(100); roll >= weights[kind]; ++kind)
@@ -176,7 +166,6 @@ private Q_SLOTS:
                 const auto key = std::next(accessKeys.begin(), random.bounded(int(accessKeys.size())));
                 action = u"Alt+%1"_qs.arg(QKeySequence(key->first).toString());
                 QTest::keyClick(handle(), Qt::Key(key->first), Qt::AltModifier);
-                waitForAnimatedClick();
                 model.select(key->second);
                 break;
             }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QtCore/qdeadlinetimer.h>
+#include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qregularexpression.h>
+
+#include <algorithm>
+#include <vector>
 
 // What /proc says of a running process: -1 where it cannot be read.
 
@@ -16,6 +20,29 @@ inline qint64 residentKiB(qint64 pid)
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
+// Resident memory by kind, from /proc/<pid>/status: anonymous pages (the heap,
+// thread stacks), pages of mapped files (libraries, fonts) and shared memory
+// (the X server's shared images). Each is -1 where it cannot be read.
+struct Resident {
+    qint64 anonymousKiB = -1;
+    qint64 fileKiB = -1;
+    qint64 sharedKiB = -1;
+};
+
+inline Resident residentParts(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(status.readAll());
+    auto field = [&](const char *name) {
+        const QRegularExpression pattern(QLatin1String(name) + QStringLiteral(":\\s+(\\d+) kB"));
+        const auto match = pattern.match(text);
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    };
+    return {field("RssAnon"), field("RssFile"), field("RssShmem")};
+}
+
 // Nanoseconds the process has spent on a CPU.
 inline qint64 cpuNanoseconds(qint64 pid)
 {
@@ -25,17 +52,53 @@ inline qint64 cpuNanoseconds(qint64 pid)
     return schedstat.readAll().split(' ').value(0).toLongLong();
 }
 
-// The process has dealt with everything sent to it once its CPU time stops
-// growing over `quietPauses` calls of `pause` in a row.
+// Whether any thread of the process is running or waiting for a CPU (state R);
+// a process with work queued but no CPU to do it on is not idle.
+inline bool anyThreadRunnable(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // the thread has ended
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')'); // the name in parentheses may hold anything
+        if (end >= 0 && line.mid(end + 2, 1) == "R")
+            return true;
+    }
+    return false;
+}
+
+// The processes have dealt with everything sent to them once, over
+// `quietPauses` calls of `pause` in a row, their CPU time stays the same and
+// none of their threads is runnable. A process starved of CPU by a loaded
+// machine spends no CPU time either, but its threads are runnable meanwhile.
+// Gives up after a minute, with false.
 template <class Pause>
-void waitUntilIdle(qint64 pid, int quietPauses, Pause pause)
+bool waitUntilIdle(const std::vector<qint64> &pids, int quietPauses, Pause pause)
 {
     QDeadlineTimer deadline(60000);
-    qint64 last = cpuNanoseconds(pid);
-    for (int quiet = 0; quiet < quietPauses && !deadline.hasExpired();) {
+    auto cpu = [&] {
+        std::vector<qint64> times;
+        for (const qint64 pid : pids)
+            times.push_back(cpuNanoseconds(pid));
+        return times;
+    };
+    auto runnable = [&] { return std::any_of(pids.begin(), pids.end(), anyThreadRunnable); };
+    std::vector<qint64> last = cpu();
+    for (int quiet = 0; quiet < quietPauses;) {
+        if (deadline.hasExpired())
+            return false;
         pause();
-        const qint64 now = cpuNanoseconds(pid);
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
+        std::vector<qint64> now = cpu();
+        quiet = now == last && !runnable() ? quiet + 1 : 0;
+        last = std::move(now);
     }
+    return true;
+}
+
+template <class Pause>
+bool waitUntilIdle(qint64 pid, int quietPauses, Pause pause)
+{
+    return waitUntilIdle(std::vector<qint64>{pid}, quietPauses, pause);
 }

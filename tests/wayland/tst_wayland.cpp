@@ -1,3 +1,5 @@
+#include "process_stats.h"
+
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
@@ -78,7 +80,8 @@ private Q_SLOTS:
             return titled >= 0 && configured >= 0 && attached >= 0 && log.indexOf(".commit()", attached) >= 0;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(shown(), log.right(2000).constData(), 10000);
-        QTest::qWait(1000); // running
+        // Still running once it has dealt with all it was sent, and silent.
+        QVERIFY(waitUntilIdle(program.processId(), 3, [] { QThread::msleep(10); }));
         QCOMPARE(program.state(), QProcess::Running);
         program.terminate();
         QVERIFY(program.waitForFinished(5000));
