@@ -41,6 +41,17 @@ bool CommandButton::event(QEvent *event)
     return clickForAccessKey(this, event) || QPushButton::event(event);
 }
 
+// Return and Enter click a focused button, as Space does; Qt leaves them to
+// dialogs' default buttons.
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        click();
+    else
+        QPushButton::keyPressEvent(event);
+}
+
 OptionButton::OptionButton(QWidget *parent) : QRadioButton(parent)
 {
     keepMouseEvents(this);

@@ -17,6 +17,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // A radio button whose caption wraps at word breaks within its rectangle,

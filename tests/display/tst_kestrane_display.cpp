@@ -197,10 +197,20 @@ private Q_SLOTS:
         verifyExit(*program, 0);
     }
 
-    void spaceOnTheButtonEnds()
+    void keyOnTheButtonEnds_data()
     {
+        // clang-format off
+        QTest::addColumn<unsigned long>("keysym");
+        QTest::newRow("Space") << (unsigned long)XK_space;
+        QTest::newRow("Return") << (unsigned long)XK_Return;
+        QTest::newRow("keypad Enter") << (unsigned long)XK_KP_Enter;
+        // clang-format on
+    }
+    void keyOnTheButtonEnds()
+    {
+        QFETCH(unsigned long, keysym);
         session->focus(window);
-        session->chord({XK_space});
+        session->chord({keysym});
         verifyExit(*program, 0);
     }
 

@@ -392,6 +392,8 @@ private Q_SLOTS:
         QTest::newRow("mouse") << 0;
         QTest::newRow("Alt+S") << 1;
         QTest::newRow("Space on the focused button") << 2;
+        QTest::newRow("Return on the focused button") << 3;
+        QTest::newRow("Enter on the focused button") << 4;
         // clang-format on
     }
     void exitEndsTheProgram()
@@ -402,8 +404,10 @@ private Q_SLOTS:
         else if (way == 1) {
             QTest::keyClick(handle(), Qt::Key_S, Qt::AltModifier);
             QCOMPARE(recorder->ends, std::vector<int>{0}); // at once, not after a press animation
-        } else
-            QTest::keyClick(handle(), Qt::Key_Space);
+        } else {
+            const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
+            QTest::keyClick(handle(), keys[way - 2], way == 4 ? Qt::KeypadModifier : Qt::NoModifier);
+        }
         QTRY_COMPARE(recorder->ends, std::vector<int>{0});
         QVERIFY(!window->isVisible());
         QVERIFY(recorder->errors.empty());

@@ -316,6 +316,8 @@ private Q_SLOTS:
         QTest::newRow("mouse") << 0;
         QTest::newRow("Alt+E") << 1;
         QTest::newRow("Space on the focused button") << 2;
+        QTest::newRow("Return on the focused button") << 3;
+        QTest::newRow("Enter on the focused button") << 4;
         // clang-format on
     }
     void exitEndsTheProgram()
@@ -328,7 +330,8 @@ private Q_SLOTS:
             QCOMPARE(recorder->ends, std::vector<int>{0}); // at once, not after a press animation
         } else {
             control(u"cmdExit"_qs)->setFocus();
-            QTest::keyClick(handle(), Qt::Key_Space);
+            const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
+            QTest::keyClick(handle(), keys[way - 2], way == 4 ? Qt::KeypadModifier : Qt::NoModifier);
         }
         QTRY_COMPARE(recorder->ends, std::vector<int>{0});
         QVERIFY(!window->isVisible());
