@@ -160,6 +160,23 @@ class TestLongRuns : public QObject {
         }
     }
 
+    // Ten checkpoints, the first after as much input as each step sends to warm up.
+    template <class Send>
+    void verifyNoLeak(Send send, Limits limits)
+    {
+        std::vector<qint64> checkpoints;
+        while (checkpoints.size() < 10 && !QTest::currentTestFailed()) {
+            send();
+            checkpoints.push_back(growableKiB(program->processId()));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(program->state(), QProcess::Running);
+        qInfo("%s", qPrintable(series(checkpoints)));
+        const QString verdict = leakVerdict(checkpoints, limits);
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+    }
+
 private Q_SLOTS:
     void init() { openSession(session, XSession::WindowManager::Bare); }
     void cleanup()
@@ -169,40 +186,18 @@ private Q_SLOTS:
         session.reset();
     }
 
-    // A checkpoint after each 100,000 moves, the first after the warm-up.
     void millionMovesIntoKestrane()
     {
         start(QStringLiteral(KESTRANE_PROGRAM), u"Programa MouseMove"_qs);
         int sent = 0;
-        std::vector<qint64> checkpoints;
-        while (sent < 1000000 && !QTest::currentTestFailed()) {
-            sendMoves(100000, sent);
-            checkpoints.push_back(growableKiB(program->processId()));
-        }
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(program->state(), QProcess::Running);
-        const QString verdict = leakVerdict(checkpoints, kestraneLimits);
-        qInfo("%s", qPrintable(series(checkpoints)));
-        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        verifyNoLeak([&] { sendMoves(100000, sent); }, kestraneLimits);
     }
 
-    // A checkpoint after each 3,000 presses, the first after the warm-up.
     void thirtyThousandPressesIntoMove()
     {
         start(QStringLiteral(MOVE_PROGRAM), u"Programa Move"_qs);
         int sent = 0;
-        std::vector<qint64> checkpoints;
-        while (sent < 30000 && !QTest::currentTestFailed()) {
-            sendPresses(3000, sent);
-            checkpoints.push_back(growableKiB(program->processId()));
-        }
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(program->state(), QProcess::Running);
-        const QString verdict = leakVerdict(checkpoints, moveLimits);
-        qInfo("%s", qPrintable(series(checkpoints)));
-        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        verifyNoLeak([&] { sendPresses(3000, sent); }, moveLimits);
     }
 
     void underMemcheck_data()
