@@ -31,7 +31,7 @@ QImage moveIcon()
 // A short trail of Kestrane's circles, drawn by the runtime's own surface.
 QImage kestraneIcon()
 {
-    forms::Surface surface(QRect(0, 0, base, base), QColor(0xef, 0xef, 0xef), Qt::black);
+    forms::Surface surface(QRect(0, 0, base, base), 1.0, QColor(0xef, 0xef, 0xef), Qt::black);
     for (const QPoint centre : {QPoint(4, 19), QPoint(9, 14), QPoint(14, 9), QPoint(19, 4)})
         surface.drawCircle(centre, 3);
     QImage icon(base, base, QImage::Format_ARGB32);

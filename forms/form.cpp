@@ -278,7 +278,8 @@ void Form::finish(int status)
 Surface &Form::surface()
 {
     if (!m_surface) {
-        m_surface = std::make_unique<Surface>(rect(), m_background, palette().color(QPalette::WindowText));
+        m_surface =
+            std::make_unique<Surface>(rect(), devicePixelRatioF(), m_background, palette().color(QPalette::WindowText));
         // What is drawn stays where it is when the window is resized, so only
         // newly exposed parts need painting.
         setAttribute(Qt::WA_StaticContents);

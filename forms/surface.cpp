@@ -1,26 +1,55 @@
 #include "surface.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace forms {
 
-Surface::Surface(const QRect &clientArea, QColor background, QColor foreground)
-    : m_image(clientArea.size(), QImage::Format_RGB32), m_clientArea(clientArea), m_background(background),
-      m_foreground(foreground)
+namespace {
+
+QSize deviceSize(QSize logical, qreal ratio)
 {
-    m_image.fill(m_background);
-    beginPainting();
+    return QSize(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
 }
 
-Surface::~Surface() = default;
-
-void Surface::beginPainting()
+// The pixels of a circle of one-pixel pen around a pixel corner, as offsets
+// from the pixel below and right of that corner: in each column the pixel
+// whose centre lies nearest the circle, in each eighth of it. Centred on a
+// corner, the ring is the same under both mirrors and both diagonals, and so
+// is its every placement. Qt's own ellipse without antialiasing is lopsided
+// at these sizes, by a pixel on one side.
+std::vector<QPoint> ringAround(qreal radius)
 {
-    m_painter.begin(&m_image);
-    // The window's default pen: one pixel wide whatever the transform, no fill.
-    m_painter.setPen(QPen(m_foreground, 0));
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.setClipRect(m_clientArea);
+    std::vector<QPoint> ring;
+    auto add = [&](int i, int j) {
+        for (const int x : {i, -i - 1})
+            for (const int y : {j, -j - 1})
+                for (const QPoint p : {QPoint(x, y), QPoint(y, x)})
+                    if (std::find(ring.begin(), ring.end(), p) == ring.end())
+                        ring.push_back(p);
+    };
+    for (int i = 0;; ++i) {
+        const qreal u = i + 0.5;
+        if (u > radius)
+            break;
+        const int j = int(std::lround(std::sqrt(radius * radius - u * u) - 0.5));
+        if (j + 0.5 < u)
+            break;
+        add(i, j);
+    }
+    if (ring.empty()) // smaller than the pixels around its centre
+        add(0, 0);
+    return ring;
+}
+
+} // namespace
+
+Surface::Surface(const QRect &clientArea, qreal devicePixelRatio, QColor background, QColor foreground)
+    : m_image(deviceSize(clientArea.size(), devicePixelRatio), QImage::Format_RGB32), m_ratio(devicePixelRatio),
+      m_clientArea(clientArea), m_background(background), m_ink(foreground.rgb())
+{
+    m_image.setDevicePixelRatio(m_ratio);
+    m_image.fill(m_background);
 }
 
 void Surface::fit(const QRect &clientArea)
@@ -28,46 +57,58 @@ void Surface::fit(const QRect &clientArea)
     if (clientArea == m_clientArea)
         return;
     m_clientArea = clientArea;
-    const QSize grown = m_image.size().expandedTo(clientArea.size());
-    if (grown == m_image.size()) {
-        m_painter.setClipRect(clientArea);
+    const QSize grown = m_image.size().expandedTo(deviceSize(clientArea.size(), m_ratio));
+    if (grown == m_image.size())
         return;
-    }
-    m_painter.end();
     QImage larger(grown, QImage::Format_RGB32);
     larger.fill(m_background);
-    QPainter(&larger).drawImage(0, 0, m_image);
+    larger.setDevicePixelRatio(m_ratio);
+    QPainter copy(&larger);
+    copy.drawImage(QRectF(QPointF(0, 0), m_image.deviceIndependentSize()), m_image);
+    copy.end();
     m_image = std::move(larger);
-    beginPainting();
+}
+
+QRect Surface::deviceClip() const
+{
+    const QRectF area(QPointF(m_clientArea.topLeft()) * m_ratio, QSizeF(m_clientArea.size()) * m_ratio);
+    return area.toAlignedRect() & m_image.rect();
 }
 
 QRect Surface::drawCircle(QPointF centre, qreal radius)
 {
-    // Centred on the pixel that holds the centre, with the radius rounded to
-    // whole pixels, a circle is drawn symmetrically wherever it lies.
-    const qreal r = std::round(radius);
-    const QPointF pixel(std::floor(centre.x()), std::floor(centre.y()));
-    const QRectF box(pixel - QPointF(r, r), pixel + QPointF(r, r));
-    // The pen reaches one pixel right of and below the box.
-    const QRectF reach = box.adjusted(0, 0, 1, 1);
-    // Tested in floating point: a circle far away must not reach the painter
-    // as coordinates it cannot hold.
-    const QRectF changed = reach & QRectF(m_clientArea);
+    const qreal ringRadius = radius * m_ratio;
+    const QPointF corner(std::round(centre.x() * m_ratio), std::round(centre.y() * m_ratio));
+    // Tested in floating point: a circle far away must not reach the integer
+    // arithmetic below as coordinates it cannot hold.
+    const QRect clip = deviceClip();
+    const QRectF reach(corner - QPointF(ringRadius + 1, ringRadius + 1),
+                       corner + QPointF(ringRadius + 1, ringRadius + 1));
+    if (!reach.intersects(QRectF(clip)))
+        return {};
+    if (ringRadius != m_ringRadius) {
+        m_ring = ringAround(ringRadius);
+        m_ringRadius = ringRadius;
+    }
+    const QPoint origin(int(corner.x()), int(corner.y()));
+    QRect changed;
+    for (const QPoint offset : m_ring) {
+        const QPoint at = origin + offset;
+        if (!clip.contains(at))
+            continue;
+        reinterpret_cast<QRgb *>(m_image.scanLine(at.y()))[at.x()] = m_ink;
+        changed |= QRect(at, QSize(1, 1));
+    }
     if (changed.isEmpty())
         return {};
-    // Qt draws nothing for an empty box; the pen still covers the centre.
-    if (r == 0)
-        m_painter.drawPoint(pixel);
-    else
-        m_painter.drawEllipse(box);
-    // Whole numbers within the client area, so they convert exactly.
-    return QRect(QPoint(int(changed.left()), int(changed.top())),
-                 QPoint(int(changed.right()) - 1, int(changed.bottom()) - 1));
+    const QRectF logical(QPointF(changed.topLeft()) / m_ratio, QSizeF(changed.size()) / m_ratio);
+    return logical.toAlignedRect() & m_clientArea;
 }
 
 void Surface::paint(QPainter &window, const QRect &area) const
 {
-    window.drawImage(area.topLeft(), m_image, area);
+    const QRectF source(QPointF(area.topLeft()) * m_ratio, QSizeF(area.size()) * m_ratio);
+    window.drawImage(QRectF(area), m_image, source);
 }
 
 } // namespace forms

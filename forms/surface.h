@@ -3,17 +3,18 @@
 #include <QtGui/qimage.h>
 #include <QtGui/qpainter.h>
 
+#include <vector>
+
 namespace forms {
 
 // What a window's drawing operations leave on its client area. It outlives
 // repaints, so the window shows the same drawing after being covered,
-// minimised or resized; nothing on it is ever cleared.
+// minimised or resized; nothing on it is ever cleared. It holds device
+// pixels, so that a drawing keeps its size in twips and its one-pixel pen at
+// any scale factor.
 class Surface {
 public:
-    Surface(const QRect &clientArea, QColor background, QColor foreground);
-    ~Surface();
-    Surface(const Surface &) = delete;
-    Surface &operator=(const Surface &) = delete;
+    Surface(const QRect &clientArea, qreal devicePixelRatio, QColor background, QColor foreground);
 
     // Follows the window's client area: grows to hold it, keeping the drawing,
     // and keeps drawing inside it. It never shrinks, so a window made smaller
@@ -21,22 +22,26 @@ public:
     // client area at the time leaves no mark, then or later.
     void fit(const QRect &clientArea);
 
-    // A whole circle in the foreground colour, centre and radius in pixels.
-    // Returns the rectangle it may have changed: empty when nothing was drawn.
+    // A whole circle in the foreground colour, centre and radius in the
+    // window's pixels. Returns the rectangle of the window it may have
+    // changed: empty when nothing was drawn.
     QRect drawCircle(QPointF centre, qreal radius);
 
     // Copies `area` of the drawing onto the window.
     void paint(QPainter &window, const QRect &area) const;
 
 private:
-    void beginPainting();
+    QRect deviceClip() const;
 
     QImage m_image;
-    // Kept active between drawings: beginning a painter allocates.
-    QPainter m_painter;
+    qreal m_ratio;
     QRect m_clientArea;
     QColor m_background;
-    QColor m_foreground;
+    QRgb m_ink;
+    // The ring of the last radius drawn, as offsets from the pixel below and
+    // right of its centre: every move draws the same one.
+    qreal m_ringRadius = -1;
+    std::vector<QPoint> m_ring;
 };
 
 } // namespace forms

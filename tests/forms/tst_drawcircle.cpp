@@ -59,13 +59,13 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("centre");
         QTest::addColumn<float>("radius");
         QTest::addColumn<QRect>("box");
-        QTest::newRow("radius 40") << QPointF(1500, 750) << 40.0f << QRect(97, 47, 7, 7);
-        QTest::newRow("radius of a pixel") << QPointF(1500, 750) << 15.0f << QRect(99, 49, 3, 3);
-        QTest::newRow("radius of ten pixels") << QPointF(1500, 750) << 150.0f << QRect(90, 40, 21, 21);
-        QTest::newRow("radius 0 is a dot") << QPointF(1500, 750) << 0.0f << QRect(100, 50, 1, 1);
-        QTest::newRow("centre within a pixel") << QPointF(1514.9f, 764.9f) << 40.0f << QRect(97, 47, 7, 7);
-        QTest::newRow("centre at the next pixel") << QPointF(1515, 765) << 40.0f << QRect(98, 48, 7, 7);
-        QTest::newRow("centre a hair left of a pixel") << QPointF(-0.1f, 750) << 40.0f << QRect(0, 47, 3, 7);
+        QTest::newRow("radius 40") << QPointF(1500, 750) << 40.0f << QRect(97, 47, 6, 6);
+        QTest::newRow("radius of a pixel") << QPointF(1500, 750) << 15.0f << QRect(99, 49, 2, 2);
+        QTest::newRow("radius of ten pixels") << QPointF(1500, 750) << 150.0f << QRect(90, 40, 20, 20);
+        QTest::newRow("radius 0: the pixels around the centre") << QPointF(1500, 750) << 0.0f << QRect(99, 49, 2, 2);
+        QTest::newRow("centre nearer the last corner") << QPointF(1507.4f, 757.4f) << 40.0f << QRect(97, 47, 6, 6);
+        QTest::newRow("centre nearer the next corner") << QPointF(1507.6f, 757.6f) << 40.0f << QRect(98, 48, 6, 6);
+        QTest::newRow("centre a hair left of a pixel") << QPointF(-0.1f, 750) << 40.0f << QRect(0, 47, 3, 6);
         QTest::newRow("cut at the right and bottom") << QPointF(2985, 1485) << 40.0f << QRect(196, 96, 4, 4);
         QTest::newRow("wider than the window") << QPointF(1500, 750) << 3000.0f << QRect(0, 0, 0, 0);
         // clang-format on
@@ -150,12 +150,12 @@ private Q_SLOTS:
         draw(2850, 1350, 40.0f); // at (190, 90)
         canvas->resize(400, 300);
         draw(5250, 3750, 40.0f); // at (350, 250), on the new part
-        QCOMPARE(drawn(), (std::vector<QRect>{QRect(187, 87, 7, 7), QRect(347, 247, 7, 7)}));
+        QCOMPARE(drawn(), (std::vector<QRect>{QRect(187, 87, 6, 6), QRect(347, 247, 6, 6)}));
         canvas->resize(100, 50);
         QVERIFY(drawn().empty());
         draw(2850, 1350, 40.0f); // beyond the smaller window's edge
         canvas->resize(400, 300);
-        QCOMPARE(drawn(), (std::vector<QRect>{QRect(187, 87, 7, 7), QRect(347, 247, 7, 7)}));
+        QCOMPARE(drawn(), (std::vector<QRect>{QRect(187, 87, 6, 6), QRect(347, 247, 6, 6)}));
     }
 };
 

@@ -74,17 +74,34 @@ private Q_SLOTS:
         recorder.calls.clear();
         QTest::mouseMove(window.windowHandle(), QPoint(100, 50));
         QCOMPARE(recorder.calls, QStringList{u"DrawCircle frmKestrane"_qs});
-        const QImage shown = window.grab().toImage();
+        const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb background = window.palette().color(QPalette::Window).rgb();
         const auto found =
-            marks(shown, window.palette().color(QPalette::Window).rgb(),
+            marks(shown, background,
                   QRectF(QRectF(120, 176, 81, 33).topLeft() * scale(), QSizeF(81, 33) * scale()).toAlignedRect());
         QCOMPARE(found.size(), size_t(1));
-        const QRectF logical(QPointF(found.front().topLeft()) / scale(), QSizeF(found.front().size()) / scale());
-        // The 7 x 7 ring about (100, 50), within a device pixel's rounding.
-        QVERIFY2(qAbs(logical.center().x() - 100.5) <= 1 && qAbs(logical.center().y() - 50.5) <= 1,
-                 qPrintable(u"centred at (%1, %2)"_qs.arg(logical.center().x()).arg(logical.center().y())));
-        QVERIFY2(qAbs(logical.width() - 7) <= 1 && qAbs(logical.height() - 7) <= 1,
-                 qPrintable(u"%1 x %2 across"_qs.arg(logical.width()).arg(logical.height())));
+        const QRect box = found.front();
+        // In device pixels: as wide as 40 twips on either side and the pen,
+        // centred on (100, 50) within half a device pixel.
+        const qreal across = 2 * 40.0 / 15 * scale() + 1;
+        QVERIFY2(qAbs(box.width() - across) <= 1 && box.height() == box.width(),
+                 qPrintable(u"%1 x %2 device pixels across, not %3"_qs.arg(box.width()).arg(box.height()).arg(across)));
+        const QPointF centre = QRectF(box).center() / scale();
+        QVERIFY2(qAbs(centre.x() - 100) <= 0.5 / scale() && qAbs(centre.y() - 50) <= 0.5 / scale(),
+                 qPrintable(u"centred at (%1, %2)"_qs.arg(centre.x()).arg(centre.y())));
+        // Round: the same under both mirrors and the diagonal. Of even stroke:
+        // one pixel wide everywhere, so no 2 x 2 square of it is all ink.
+        const QImage ring = shown.copy(box);
+        auto ink = [&](int x, int y) { return (ring.pixel(x, y) & 0xffffff) != (background & 0xffffff); };
+        const int n = ring.width();
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                QVERIFY2(ink(x, y) == ink(n - 1 - x, y) && ink(x, y) == ink(x, n - 1 - y) && ink(x, y) == ink(y, x),
+                         qPrintable(u"not round at (%1, %2)"_qs.arg(x).arg(y)));
+                if (x + 1 < n && y + 1 < n)
+                    QVERIFY2(!(ink(x, y) && ink(x + 1, y) && ink(x, y + 1) && ink(x + 1, y + 1)),
+                             qPrintable(u"a thick stroke at (%1, %2)"_qs.arg(x).arg(y)));
+            }
         forms::UnloadDefaultInstance<frmKestrane>();
     }
 };

@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(drawings(), 1);
         const auto found = marks(surface(), background(), button);
         QCOMPARE(found.size(), size_t(1));
-        QCOMPARE(found.front(), QRect(97, 47, 7, 7));
+        QCOMPARE(found.front(), QRect(97, 47, 6, 6));
         QVERIFY(sameOutside(surface(), expected({QPoint(100, 50)}), button));
     }
 
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(drawings(), 50);
         const auto found = marks(surface(), background(), button);
         QCOMPARE(found.size(), size_t(1));
-        QCOMPARE(found.front(), QRect(17, 77, 56, 7));
+        QCOMPARE(found.front(), QRect(17, 77, 55, 6));
         QVERIFY(sameOutside(surface(), expected(path), button));
     }
 
@@ -262,7 +262,7 @@ private Q_SLOTS:
         const QPoint start(300, 100);
         moveTo(start);
         QTest::mousePress(handle(), Qt::LeftButton, {}, start);
-        const Points beyond{{313, 100}, {340, 120}, {-50, -50}, {100, -2}, {-3, 150}, {60, 214}, {60, 240}};
+        const Points beyond{{313, 100}, {340, 120}, {-50, -50}, {100, -2}, {-2, 150}, {60, 214}, {60, 240}};
         moveThrough(beyond);
         release(Qt::LeftButton, QPoint(60, 240));
         // Every move is drawn; only the circles that reach into the client area show.

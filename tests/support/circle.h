@@ -6,9 +6,10 @@
 #include <array>
 
 // How a circle of radius 40 twips looks at 15 twips to the pixel: a ring of
-// one-pixel pen, centred on the pointer's pixel.
-inline constexpr std::array<const char *, 7> circleStamp{
-    "..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.", "..###..",
+// one-pixel pen 6 pixels across, centred on the pointer's position, which is
+// the top-left corner of the pixel at row 3, column 3.
+inline constexpr std::array<const char *, 6> circleStamp{
+    ".####.", "#....#", "#....#", "#....#", "#....#", ".####.",
 };
 
 // A surface of `size` in `background` with a circle in `ink` at each centre,
@@ -19,8 +20,8 @@ QImage surfaceWithCircles(QSize size, QRgb background, QRgb ink, const Centres &
     QImage image(size, QImage::Format_RGB32);
     image.fill(background);
     for (const QPoint centre : centres)
-        for (int row = 0; row < 7; ++row)
-            for (int column = 0; column < 7; ++column) {
+        for (int row = 0; row < 6; ++row)
+            for (int column = 0; column < 6; ++column) {
                 const QPoint at = centre + QPoint(column - 3, row - 3);
                 if (circleStamp[row][column] == '#' && image.rect().contains(at))
                     image.setPixel(at, ink);
