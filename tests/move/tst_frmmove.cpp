@@ -579,36 +579,44 @@ private Q_SLOTS:
         // clang-format off
         constexpr float max = std::numeric_limits<float>::max();
         constexpr float infinity = std::numeric_limits<float>::infinity();
+        using Measured = QMap<QString, float>;
         QTest::addColumn<QPointF>("twips");
-        QTest::addColumn<QString>("replaced");
-        QTest::addColumn<float>("value");
+        QTest::addColumn<Measured>("measured");
         QTest::addColumn<QString>("fault"); // empty: the picture moves
         QTest::addColumn<QStringList>("calls");
         const QStringList throughHeight{"IsSelected optSupIzq", "Width imgCup", "Height imgCup"};
-        QTest::newRow("overflow in the left") << QPointF(-max, 0) << "Width" << max << "overflow" << throughHeight;
-        QTest::newRow("overflow in the top") << QPointF(0, -max) << "Height" << max << "overflow" << throughHeight;
-        QTest::newRow("invalid in the left") << QPointF(infinity, 0) << "Width" << infinity << "invalid operation"
+        QTest::newRow("overflow in the left") << QPointF(-max, 0) << Measured{{"Width", max}} << "overflow"
+                                              << throughHeight;
+        QTest::newRow("overflow in the top") << QPointF(0, -max) << Measured{{"Height", max}} << "overflow"
                                              << throughHeight;
-        QTest::newRow("invalid in the top") << QPointF(0, infinity) << "Height" << infinity << "invalid operation"
-                                            << throughHeight;
+        QTest::newRow("invalid in the left") << QPointF(infinity, 0) << Measured{{"Width", infinity}}
+                                             << "invalid operation" << throughHeight;
+        QTest::newRow("invalid in the top") << QPointF(0, infinity) << Measured{{"Height", infinity}}
+                                            << "invalid operation" << throughHeight;
+        // The top is computed and tested before the left is computed: only
+        // the top's fault is reported.
+        QTest::newRow("overflow in the top, invalid in the left")
+            << QPointF(infinity, -max) << Measured{{"Width", infinity}, {"Height", max}} << "overflow"
+            << throughHeight;
         QTest::newRow("underflow is no fault")
-            << QPointF(1500, 0) << "Height" << std::numeric_limits<float>::denorm_min() << ""
+            << QPointF(1500, 0) << Measured{{"Height", std::numeric_limits<float>::denorm_min()}} << ""
             << throughHeight + QStringList{"IsSelected optBell", "IsSelected optClub", "MoveControl imgCup"};
-        QTest::newRow("inexact is no fault") << QPointF(1500.1, 1500.1) << "Width" << 0.3f << ""
+        QTest::newRow("inexact is no fault") << QPointF(1500.1, 1500.1) << Measured{{"Width", 0.3f}} << ""
                                              << throughHeight + QStringList{"IsSelected optBell", "IsSelected optClub",
                                                                             "MoveControl imgCup"};
         // clang-format on
     }
     void floatingPoint()
     {
+        using Measured = QMap<QString, float>;
         QFETCH(QPointF, twips);
-        QFETCH(QString, replaced);
-        QFETCH(float, value);
+        QFETCH(Measured, measured);
         QFETCH(QString, fault);
         QFETCH(QStringList, calls);
         clickControl(u"optCentral"_qs);
         recorder->calls.clear();
-        recorder->replacements[replaced] = value;
+        for (auto value = measured.cbegin(); value != measured.cend(); ++value)
+            recorder->replacements[value.key()] = value.value();
         pressAt(twips / 15.0);
         QCOMPARE(recorder->calls, calls);
         if (fault.isEmpty()) {
