@@ -136,12 +136,13 @@ private Q_SLOTS:
     {
         QFETCH(QPoint, at);
         moveTo(QPoint(30, 30));
-        const QImage buttonBefore = exitButton()->grab().toImage();
+        const QImage buttonBefore = surface().copy(button);
         moveTo(at);
         QCOMPARE(drawings(), 2);
         QVERIFY(sameOutside(surface(), expected({QPoint(30, 30), at}), button));
-        // Drawn beneath the button, which stays whole on top.
-        QCOMPARE(exitButton()->grab().toImage(), buttonBefore);
+        // Drawn beneath the button, which stays whole on top: as the window
+        // shows it, not only as the button paints itself.
+        QCOMPARE(surface().copy(button), buttonBefore);
     }
 
     void handlerAsksOnlyToDraw()
