@@ -5,7 +5,9 @@
 #include <QtGui/qimage.h>
 #include <QtTest/QtTest>
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -45,9 +47,10 @@ private Q_SLOTS:
         QTest::addColumn<std::span<const unsigned char>>("file");
         QTest::addColumn<Box>("glyph");
         QTest::addColumn<bool>("symmetric");
-        QTest::newRow("bell") << move::bellPicture() << Box{5, 4, 17, 16} << true;
-        QTest::newRow("club") << move::clubPicture() << Box{4, 3, 18, 17} << true;
-        QTest::newRow("cup") << move::cupPicture() << Box{5, 3, 18, 16} << false;
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("bell") << move::bellPicture() << Box{5, 4, 17, 16} << true << QByteArray("bell");
+        QTest::newRow("club") << move::clubPicture() << Box{4, 3, 18, 17} << true << QByteArray("club");
+        QTest::newRow("cup") << move::cupPicture() << Box{5, 3, 18, 16} << false << QByteArray("cup");
         // clang-format on
     }
 
@@ -128,6 +131,51 @@ private Q_SLOTS:
         QVERIFY(colours.size() > 2);
         for (int colour : colours)
             QVERIFY(colour == black || colour == darkGrey || colour == lightGrey || colour == white);
+    }
+
+    // The parts each glyph is described by, as runs of one colour along a row
+    // or a column. A bounded run has other colours just beyond both ends, so
+    // that a gap in the bell's rim or a narrower club foot shows.
+    void describedParts()
+    {
+        QFETCH_GLOBAL(std::span<const unsigned char>, file);
+        QFETCH_GLOBAL(QByteArray, name);
+        enum class Along { Row, Column };
+        struct Run {
+            const char *part;
+            Along along;
+            int line, from, to, colour;
+            bool bounded;
+        };
+        // clang-format off
+        static const std::map<QByteArray, std::vector<Run>> parts{
+            {"bell", {{"knob, three pixels wide", Along::Row, 4, 10, 12, black, true},
+                      {"white middle", Along::Column, 11, 5, 13, white, true},
+                      {"rim, 13 pixels wide", Along::Row, 14, 5, 17, black, true},
+                      {"clapper", Along::Row, 15, 10, 12, black, true},
+                      {"clapper's tip", Along::Row, 16, 11, 11, black, true}}},
+            {"club", {{"top lobe", Along::Row, 3, 10, 12, black, true},
+                      {"lobes side by side", Along::Row, 11, 4, 18, black, true},
+                      {"stem", Along::Row, 15, 10, 12, black, true},
+                      {"foot, seven pixels wide", Along::Row, 17, 8, 14, black, true}}},
+            {"cup", {{"rim", Along::Row, 7, 6, 11, black, true},
+                     {"bottom", Along::Row, 16, 6, 11, black, true},
+                     {"left wall", Along::Column, 5, 8, 15, black, true},
+                     {"right wall", Along::Column, 12, 8, 15, darkGrey, false},
+                     {"handle's top", Along::Row, 8, 13, 16, black, true},
+                     {"handle's side", Along::Column, 17, 9, 14, black, true}}},
+        };
+        // clang-format on
+        for (const Run &run : parts.at(name)) {
+            auto at = [&](int i) {
+                return run.along == Along::Row ? pixel(file, i, run.line) : pixel(file, run.line, i);
+            };
+            for (int i = run.from; i <= run.to; ++i)
+                QVERIFY2(at(i) == run.colour, qPrintable(QStringLiteral("%1 broken at %2").arg(run.part).arg(i)));
+            if (run.bounded)
+                QVERIFY2(at(run.from - 1) != run.colour && at(run.to + 1) != run.colour,
+                         qPrintable(QStringLiteral("%1 too long").arg(run.part)));
+        }
     }
 
     void decodesInQt()
