@@ -103,6 +103,30 @@ Frame::Frame(QWidget *parent) : QGroupBox(parent)
     setAutoFillBackground(true);
 }
 
+void Frame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QStyle &look = *style();
+    QStyleOption option;
+    option.initFrom(this);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextSingleLine;
+    const QRect caption =
+        option.fontMetrics.boundingRect(rect().adjusted(8, 0, -8, 0), flags, title()).intersected(rect());
+    const int line = caption.height() / 2;
+    // An etched line: dark, with a light one below and right of it.
+    QRegion outside(rect());
+    if (!title().isEmpty())
+        outside -= caption.adjusted(-2, 0, 2, 0);
+    painter.setClipRegion(outside);
+    const QRect box(0, line, width() - 2, height() - line - 2);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(box.translated(1, 1));
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(box);
+    painter.setClipping(false);
+    look.drawItemText(&painter, caption, flags, option.palette, isEnabled(), title(), QPalette::WindowText);
+}
+
 Picture::Picture(QWidget *parent, QPixmap pixmap) : QWidget(parent), m_pixmap(std::move(pixmap))
 {
     keepMouseEvents(this);

@@ -33,10 +33,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// A group box of one surface with its container's colours: an etched line
+// around it that runs through the middle of its caption, and nothing painted
+// inside, so that its radio buttons stand on the same colour as the box.
 class Frame : public QGroupBox {
     Q_OBJECT
 public:
     explicit Frame(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A picture at its natural size, drawn without border or scaling.

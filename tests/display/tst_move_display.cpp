@@ -78,6 +78,33 @@ private Q_SLOTS:
         QVERIFY(isYellow(QRect(100, 60, 150, 100)));
     }
 
+    // The frame and its radio buttons stand on the window's own yellow, and
+    // the frame's line shows all round it, its top through the caption's
+    // middle, above the first radio button.
+    void frameIsOneYellowSurface()
+    {
+        const QRect frame(264, 32, 97, 121);
+        QVERIFY(isYellow(QRect(frame.left() + 3, frame.top() + 99, 90, 17))); // below "Central"
+        QVERIFY(isYellow(QRect(frame.left() + 3, frame.top() + 66, 90, 5)));  // between the two
+        const QImage shown = session->screenshot(frame.translated(client.topLeft()));
+        auto lineAlong = [&](QPoint from, QPoint step, int count) {
+            for (int i = 0; i < count; ++i)
+                if (shown.pixelColor(from + step * i) == yellow)
+                    return false;
+            return true;
+        };
+        int top = -1;
+        for (int y = 0; y < 16 && top < 0; ++y)
+            if (lineAlong(QPoint(75, y), QPoint(1, 0), 20))
+                top = y;
+        QVERIFY2(top >= 0, "no top line right of the caption, above the first radio button");
+        // Its dark line is two pixels inside the right and bottom edges, with
+        // the light one outside it.
+        QVERIFY2(lineAlong(QPoint(0, top), QPoint(0, 1), 120 - top), "no left line");
+        QVERIFY2(lineAlong(QPoint(95, top), QPoint(0, 1), 120 - top), "no right line");
+        QVERIFY2(lineAlong(QPoint(0, 119), QPoint(1, 0), 96), "no bottom line");
+    }
+
     void pressMovesTheCup()
     {
         session->click(screen(QPoint(150, 120)));
