@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "displayloss.h"
+#include "startup.h"
 #include "version.h"
 
 #include <QtWidgets/qapplication.h>
@@ -39,6 +40,8 @@ void discard(Form &window)
 
 void runProgram(const char *program, Form &(*startUp)())
 {
+    openStandardStreams();
+    checkScaleFactor(program);
     int status = 0;
     // A write to a display that has gone away must fail and be reported, not
     // kill the process.
@@ -49,7 +52,10 @@ void runProgram(const char *program, Form &(*startUp)())
         qstrncpy(name, program, sizeof name);
         static char *arguments[] = {name, nullptr};
         int count = 1;
+        holdMessagesWhileStarting(program);
         QApplication application(count, arguments);
+        releaseHeldMessages();
+        checkScreenDepth(program);
         QApplication::setApplicationName(QString::fromUtf8(program));
         QApplication::setApplicationVersion(QString::fromLatin1(versionText));
         // Every pointer move reaches the window's handler: the platform may not

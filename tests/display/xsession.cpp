@@ -80,7 +80,7 @@ int ignoreErrors(Display *, XErrorEvent *)
 
 } // namespace
 
-XSession::XSession(WindowManager manager)
+XSession::XSession(WindowManager manager, int depth)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -88,8 +88,8 @@ XSession::XSession(WindowManager manager)
         return;
     }
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                      "tcp", "-noreset"});
+    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+                      "1024x768x" + std::to_string(depth), "-nolisten", "tcp", "-noreset"});
     close(pipeEnds[1]);
     if (!m_server) {
         close(pipeEnds[0]);

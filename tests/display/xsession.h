@@ -16,7 +16,8 @@ class XSession {
 public:
     enum class WindowManager { Bare, Openbox };
 
-    explicit XSession(WindowManager manager);
+    // `depth` is the screen's, in bits a pixel.
+    explicit XSession(WindowManager manager, int depth = 24);
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
