@@ -48,6 +48,26 @@ private Q_SLOTS:
         QVERIFY2(listing.contains(' ' + path.toLatin1() + '\n'), listing.constData());
     }
 
+    // Stripped: no symbol table and no debug information, the version note kept.
+    void programsStripped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Move") << u"usr/bin/Move"_qs;
+        QTest::newRow("Kestrane") << u"usr/bin/Kestrane"_qs;
+    }
+    void programsStripped()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir unpacked;
+        QVERIFY(unpacked.isValid());
+        run(u"dpkg-deb"_qs, {u"--extract"_qs, package, unpacked.path()});
+        const QByteArray sections = run(u"readelf"_qs, {u"--section-headers"_qs, unpacked.filePath(path)});
+        QVERIFY2(sections.contains(".text"), sections.constData());
+        QVERIFY2(!sections.contains(".symtab") && !sections.contains(".debug_"), sections.constData());
+        const QByteArray notes = run(u"readelf"_qs, {u"--notes"_qs, unpacked.filePath(path)});
+        QVERIFY2(notes.contains("Packaging Metadata"), notes.constData());
+    }
+
     void dependencies_data()
     {
         // clang-format off
