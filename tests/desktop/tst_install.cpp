@@ -6,8 +6,8 @@
 #include <QtGui/qimage.h>
 #include <QtTest/QtTest>
 
-// What `cmake --install` puts on a machine: the programs, their menu entries
-// and their icons.
+// What `cmake --install` puts on a machine: the programs, their manual pages,
+// the licence, their menu entries and their icons.
 class TestInstall : public QObject {
     Q_OBJECT
 
@@ -39,6 +39,42 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const QFileInfo program(installed(u"bin/"_qs + name));
         QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+    }
+
+    // Compressed as Debian keeps them, each naming its program and its window.
+    void manualPages_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QByteArray>("heading");
+        QTest::addColumn<QByteArray>("window");
+        QTest::newRow("Move") << "Move.1" << QByteArray(".TH MOVE 1") << QByteArray("Programa Move");
+        QTest::newRow("Kestrane") << "Kestrane.1" << QByteArray(".TH KESTRANE 1") << QByteArray("Programa MouseMove");
+        // clang-format on
+    }
+    void manualPages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QByteArray, heading);
+        QFETCH(QByteArray, window);
+        QProcess gzip;
+        gzip.start(u"gzip"_qs,
+                   {u"--decompress"_qs, u"--stdout"_qs, installed(u"share/man/man1/"_qs + page + u".gz"_qs)});
+        QVERIFY(gzip.waitForFinished(10000));
+        QVERIFY2(gzip.exitCode() == 0, gzip.readAllStandardError().constData());
+        const QByteArray text = gzip.readAllStandardOutput();
+        QVERIFY2(text.startsWith(heading), text.left(80).constData());
+        QVERIFY(text.contains(".SH NAME") && text.contains(".SH EXIT STATUS"));
+        QVERIFY(text.contains(window));
+    }
+
+    void licence()
+    {
+        QFile copyright(installed(u"share/doc/mousedemos/copyright"_qs));
+        QVERIFY(copyright.open(QIODevice::ReadOnly));
+        const QByteArray text = copyright.readAll();
+        QVERIFY(text.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+        QVERIFY(text.contains("License: Expat"));
     }
 
     void menuEntries_data()

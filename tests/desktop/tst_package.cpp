@@ -37,7 +37,9 @@ private Q_SLOTS:
         for (const char *path : {"./usr/bin/Move", "./usr/bin/Kestrane", "./usr/share/applications/mousedemos-move.desktop",
                                  "./usr/share/applications/mousedemos-kestrane.desktop",
                                  "./usr/share/icons/hicolor/48x48/apps/mousedemos-move.png",
-                                 "./usr/share/icons/hicolor/48x48/apps/mousedemos-kestrane.png"})
+                                 "./usr/share/icons/hicolor/48x48/apps/mousedemos-kestrane.png",
+                                 "./usr/share/man/man1/Move.1.gz", "./usr/share/man/man1/Kestrane.1.gz",
+                                 "./usr/share/doc/mousedemos/copyright"})
             QTest::newRow(path) << QString::fromLatin1(path);
         // clang-format on
     }
