@@ -5,6 +5,8 @@
 #include <QtTest/QtTest>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 // What each program does when it cannot start as asked: one line on stderr
 // that names it and the cause, and status 1; and that it starts all the same
@@ -25,7 +27,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<QString>("line");
         const QStringList noDisplay{"-DISPLAY", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"};
-        const std::tuple<const char *, QStringList, const char *> cases[] = {
+        std::vector<std::tuple<QByteArray, QStringList, QString>> cases{
             {"no display", noDisplay, "cannot open the window system: could not connect to display"},
             {"a display nobody serves", {"DISPLAY=:9999", "-QT_QPA_PLATFORM"},
              "cannot open the window system: could not connect to display :9999"},
@@ -34,23 +36,16 @@ private Q_SLOTS:
             {"Wayland without a compositor",
              {"QT_QPA_PLATFORM=wayland", "-WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime.path()},
              "cannot open the window system: Failed to create wl_display (No such file or directory)"},
-            {"scale factor 0", noDisplay + QStringList{"QT_SCALE_FACTOR=0"},
-             "QT_SCALE_FACTOR=0 is not a scale factor from 0.1 to 10"},
-            {"scale factor not a number", noDisplay + QStringList{"QT_SCALE_FACTOR=nan"},
-             "QT_SCALE_FACTOR=nan is not a scale factor from 0.1 to 10"},
-            {"infinite scale factor", noDisplay + QStringList{"QT_SCALE_FACTOR=inf"},
-             "QT_SCALE_FACTOR=inf is not a scale factor from 0.1 to 10"},
-            {"tiny scale factor", noDisplay + QStringList{"QT_SCALE_FACTOR=1e-6"},
-             "QT_SCALE_FACTOR=1e-6 is not a scale factor from 0.1 to 10"},
-            {"huge scale factor", noDisplay + QStringList{"QT_SCALE_FACTOR=1000"},
-             "QT_SCALE_FACTOR=1000 is not a scale factor from 0.1 to 10"},
-            {"scale factor in words", noDisplay + QStringList{"QT_SCALE_FACTOR=two"},
-             "QT_SCALE_FACTOR=two is not a scale factor from 0.1 to 10"},
         };
+        // Zero, not a number, infinite, tiny, huge, in words.
+        for (const char *factor : {"0", "nan", "inf", "1e-6", "1000", "two"})
+            cases.emplace_back(QByteArray("scale factor ") + factor,
+                               noDisplay + QStringList{u"QT_SCALE_FACTOR="_qs + QLatin1String(factor)},
+                               u"QT_SCALE_FACTOR=%1 is not a scale factor from 0.1 to 10"_qs.arg(QLatin1String(factor)));
         for (const auto &[name, changes, line] : cases) {
-            QTest::addRow("Move, %s", name) << QStringLiteral(MOVE_PROGRAM) << changes << u"Move: "_qs + QString::fromUtf8(line);
-            QTest::addRow("Kestrane, %s", name) << QStringLiteral(KESTRANE_PROGRAM) << changes
-                                                << u"Kestrane: "_qs + QString::fromUtf8(line);
+            QTest::addRow("Move, %s", name.constData()) << QStringLiteral(MOVE_PROGRAM) << changes << u"Move: "_qs + line;
+            QTest::addRow("Kestrane, %s", name.constData()) << QStringLiteral(KESTRANE_PROGRAM) << changes
+                                                            << u"Kestrane: "_qs + line;
         }
         // clang-format on
     }
