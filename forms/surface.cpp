@@ -89,18 +89,22 @@ QRect Surface::drawCircle(QPointF centre, qreal radius)
     if (ringRadius != m_ringRadius) {
         m_ring = ringAround(ringRadius);
         m_ringRadius = ringRadius;
+        m_ringBox = {};
+        for (const QPoint offset : m_ring)
+            m_ringBox |= QRect(offset, QSize(1, 1));
     }
     const QPoint origin(int(corner.x()), int(corner.y()));
-    QRect changed;
-    for (const QPoint offset : m_ring) {
-        const QPoint at = origin + offset;
-        if (!clip.contains(at))
-            continue;
-        reinterpret_cast<QRgb *>(m_image.scanLine(at.y()))[at.x()] = m_ink;
-        changed |= QRect(at, QSize(1, 1));
-    }
+    const QRect changed = m_ringBox.translated(origin) & clip;
     if (changed.isEmpty())
         return {};
+    uchar *const pixels = m_image.bits();
+    const qsizetype stride = m_image.bytesPerLine();
+    const bool whole = changed == m_ringBox.translated(origin);
+    for (const QPoint offset : m_ring) {
+        const QPoint at = origin + offset;
+        if (whole || clip.contains(at))
+            reinterpret_cast<QRgb *>(pixels + at.y() * stride)[at.x()] = m_ink;
+    }
     const QRectF logical(QPointF(changed.topLeft()) / m_ratio, QSizeF(changed.size()) / m_ratio);
     return logical.toAlignedRect() & m_clientArea;
 }

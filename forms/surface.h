@@ -24,7 +24,7 @@ public:
 
     // A whole circle in the foreground colour, centre and radius in the
     // window's pixels. Returns the rectangle of the window it may have
-    // changed: empty when nothing was drawn.
+    // changed: empty when the circle lies wholly outside the client area.
     QRect drawCircle(QPointF centre, qreal radius);
 
     // Copies `area` of the drawing onto the window.
@@ -42,6 +42,7 @@ private:
     // right of its centre: every move draws the same one.
     qreal m_ringRadius = -1;
     std::vector<QPoint> m_ring;
+    QRect m_ringBox; // the offsets' bounding box
 };
 
 } // namespace forms
