@@ -94,12 +94,13 @@ QRect Surface::drawCircle(QPointF centre, qreal radius)
             m_ringBox |= QRect(offset, QSize(1, 1));
     }
     const QPoint origin(int(corner.x()), int(corner.y()));
-    const QRect changed = m_ringBox.translated(origin) & clip;
+    const QRect box = m_ringBox.translated(origin);
+    const QRect changed = box & clip;
     if (changed.isEmpty())
         return {};
     uchar *const pixels = m_image.bits();
     const qsizetype stride = m_image.bytesPerLine();
-    const bool whole = changed == m_ringBox.translated(origin);
+    const bool whole = changed == box;
     for (const QPoint offset : m_ring) {
         const QPoint at = origin + offset;
         if (whole || clip.contains(at))

@@ -14,14 +14,6 @@
 
 namespace {
 
-// The resident memory a leak grows: anonymous pages and shared memory. Pages
-// of mapped files (libraries, fonts) come in once and may be dropped again.
-qint64 growableKiB(qint64 pid)
-{
-    const Resident resident = residentParts(pid);
-    return resident.anonymousKiB < 0 || resident.sharedKiB < 0 ? -1 : resident.anonymousKiB + resident.sharedKiB;
-}
-
 QString series(const std::vector<qint64> &checkpointsKiB)
 {
     QStringList values;

@@ -389,27 +389,26 @@ private Q_SLOTS:
     void exitEndsTheProgram_data()
     {
         // clang-format off
-        QTest::addColumn<int>("way");
-        QTest::newRow("mouse") << 0;
-        QTest::newRow("Alt+S") << 1;
-        QTest::newRow("Space on the focused button") << 2;
-        QTest::newRow("Return on the focused button") << 3;
-        QTest::newRow("Enter on the focused button") << 4;
+        // A key of 0 is a click of the mouse; the button has the focus.
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("mouse") << 0 << Qt::KeyboardModifiers();
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Space on the focused button") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+        QTest::newRow("Return on the focused button") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Enter on the focused button") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
         // clang-format on
     }
     void exitEndsTheProgram()
     {
-        QFETCH(int, way);
-        if (way == 0)
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        if (key == 0)
             QTest::mouseClick(handle(), Qt::LeftButton, {}, button.center());
-        else if (way == 1) {
-            QTest::keyClick(handle(), Qt::Key_S, Qt::AltModifier);
-            QCOMPARE(recorder->ends, std::vector<int>{0}); // at once, not after a press animation
-        } else {
-            const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
-            QTest::keyClick(handle(), keys[way - 2], way == 4 ? Qt::KeypadModifier : Qt::NoModifier);
-        }
-        QTRY_COMPARE(recorder->ends, std::vector<int>{0});
+        else
+            QTest::keyClick(handle(), Qt::Key(key), modifiers);
+        // At once, with no event processed in between: not after a press animation.
+        QCOMPARE(recorder->ends, std::vector<int>{0});
         QVERIFY(!window->isVisible());
         QVERIFY(recorder->errors.empty());
         // Nothing is delivered once the program has ended.

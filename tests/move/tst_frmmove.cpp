@@ -28,6 +28,8 @@ struct Placement {
 } // namespace
 
 Q_DECLARE_METATYPE(Placement)
+// Values a test gives the measuring operations instead of the real ones.
+using Measured = QMap<QString, float>;
 Q_DECLARE_METATYPE(Qt::MouseButton)
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
@@ -312,28 +314,30 @@ private Q_SLOTS:
     void exitEndsTheProgram_data()
     {
         // clang-format off
-        QTest::addColumn<int>("way");
-        QTest::newRow("mouse") << 0;
-        QTest::newRow("Alt+E") << 1;
-        QTest::newRow("Space on the focused button") << 2;
-        QTest::newRow("Return on the focused button") << 3;
-        QTest::newRow("Enter on the focused button") << 4;
+        // A key of 0 is a click of the mouse; keys other than the access key go
+        // to the focused button.
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("mouse") << 0 << Qt::KeyboardModifiers();
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Space on the focused button") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+        QTest::newRow("Return on the focused button") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Enter on the focused button") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
         // clang-format on
     }
     void exitEndsTheProgram()
     {
-        QFETCH(int, way);
-        if (way == 0) {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        if (key == 0) {
             clickControl(u"cmdExit"_qs);
-        } else if (way == 1) {
-            QTest::keyClick(handle(), Qt::Key_E, Qt::AltModifier);
-            QCOMPARE(recorder->ends, std::vector<int>{0}); // at once, not after a press animation
         } else {
-            control(u"cmdExit"_qs)->setFocus();
-            const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
-            QTest::keyClick(handle(), keys[way - 2], way == 4 ? Qt::KeypadModifier : Qt::NoModifier);
+            if (modifiers != Qt::AltModifier)
+                control(u"cmdExit"_qs)->setFocus();
+            QTest::keyClick(handle(), Qt::Key(key), modifiers);
         }
-        QTRY_COMPARE(recorder->ends, std::vector<int>{0});
+        // At once, with no event processed in between: not after a press animation.
+        QCOMPARE(recorder->ends, std::vector<int>{0});
         QVERIFY(!window->isVisible());
         QVERIFY(recorder->errors.empty());
         // Nothing is delivered once the program has ended.
@@ -579,7 +583,6 @@ private Q_SLOTS:
         // clang-format off
         constexpr float max = std::numeric_limits<float>::max();
         constexpr float infinity = std::numeric_limits<float>::infinity();
-        using Measured = QMap<QString, float>;
         QTest::addColumn<QPointF>("twips");
         QTest::addColumn<Measured>("measured");
         QTest::addColumn<QString>("fault"); // empty: the picture moves
@@ -608,7 +611,6 @@ private Q_SLOTS:
     }
     void floatingPoint()
     {
-        using Measured = QMap<QString, float>;
         QFETCH(QPointF, twips);
         QFETCH(Measured, measured);
         QFETCH(QString, fault);

@@ -10,37 +10,35 @@
 
 // What /proc says of a running process: -1 where it cannot be read.
 
-inline qint64 residentKiB(qint64 pid)
+// A field of /proc/<pid>/status given in kB, or -1.
+inline qint64 statusKiB(const QString &status, const char *field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
-    const auto match = rss.match(QString::fromLatin1(status.readAll()));
+    const QRegularExpression pattern(QLatin1String(field) + QStringLiteral(":\\s+(\\d+) kB"));
+    const auto match = pattern.match(status);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
-// Resident memory by kind, from /proc/<pid>/status: anonymous pages (the heap,
-// thread stacks), pages of mapped files (libraries, fonts) and shared memory
-// (the X server's shared images). Each is -1 where it cannot be read.
-struct Resident {
-    qint64 anonymousKiB = -1;
-    qint64 fileKiB = -1;
-    qint64 sharedKiB = -1;
-};
-
-inline Resident residentParts(qint64 pid)
+inline QString statusOf(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromLatin1(status.readAll());
-    auto field = [&](const char *name) {
-        const QRegularExpression pattern(QLatin1String(name) + QStringLiteral(":\\s+(\\d+) kB"));
-        const auto match = pattern.match(text);
-        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-    };
-    return {field("RssAnon"), field("RssFile"), field("RssShmem")};
+    return status.open(QIODevice::ReadOnly) ? QString::fromLatin1(status.readAll()) : QString();
+}
+
+inline qint64 residentKiB(qint64 pid)
+{
+    return statusKiB(statusOf(pid), "VmRSS");
+}
+
+// The resident memory a leak grows: anonymous pages (the heap, thread stacks)
+// and shared memory (the X server's shared images). Pages of mapped files
+// (libraries, fonts) come in once and may be dropped again, so they are left
+// out.
+inline qint64 growableKiB(qint64 pid)
+{
+    const QString status = statusOf(pid);
+    const qint64 anonymous = statusKiB(status, "RssAnon");
+    const qint64 shared = statusKiB(status, "RssShmem");
+    return anonymous < 0 || shared < 0 ? -1 : anonymous + shared;
 }
 
 // Nanoseconds the process has spent on a CPU.
