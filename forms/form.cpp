@@ -15,6 +15,7 @@
 #include <QtGui/qimagereader.h>
 #include <QtGui/qpainter.h>
 #include <QtGui/qscreen.h>
+#include <QtGui/qwindow.h>
 #include <QtWidgets/qapplication.h>
 #include <QtWidgets/qbuttongroup.h>
 
@@ -221,26 +222,66 @@ std::optional<QString> Form::resolveReferences()
     return std::nullopt;
 }
 
+// Qt reports an arrival as an enter with a position, followed on X11 by a
+// motion to the same point and on Wayland by nothing; and before a press at a
+// point it has no motion for, Qt makes up a motion there. Here, before Qt
+// hands the event to a widget, an arrival over the free surface is the move
+// there, and a report of the pointer where it already is is no event.
+bool Form::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter: {
+        const auto &enter = static_cast<const QEnterEvent &>(*event);
+        if (enter.globalPosition() == m_pointer)
+            break;
+        m_pointer = enter.globalPosition();
+        if (m_handlers.mouseMove >= 0 && !childAt(enter.position().toPoint()))
+            deliverMouse(m_handlers.mouseMove, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers(),
+                         enter.position());
+        break;
+    }
+    case QEvent::MouseMove: {
+        const QPointF at = static_cast<const QMouseEvent &>(*event).globalPosition();
+        if (at == m_pointer)
+            return true;
+        m_pointer = at;
+        break;
+    }
+    case QEvent::Leave: m_pointer.reset(); break;
+    default: break;
+    }
+    return false;
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    // The same filter installed again replaces itself.
+    windowHandle()->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
 void Form::mousePressEvent(QMouseEvent *event)
 {
     if (m_handlers.mouseDown < 0)
         return QWidget::mousePressEvent(event);
-    deliverMouse(m_handlers.mouseDown, *event);
+    deliverMouse(m_handlers.mouseDown, event->button(), event->modifiers(), event->position());
 }
 
 void Form::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_handlers.mouseMove < 0)
         return QWidget::mouseMoveEvent(event);
-    deliverMouse(m_handlers.mouseMove, *event);
+    deliverMouse(m_handlers.mouseMove, event->buttons(), event->modifiers(), event->position());
 }
 
-void Form::deliverMouse(int handler, const QMouseEvent &event)
+void Form::deliverMouse(int handler, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF at)
 {
-    const int button = int(event.type() == QEvent::MouseMove ? event.buttons() : event.button());
-    const int shift = shiftState(event.modifiers());
-    const float x = twipsFromPixels(event.position().x(), m_twipsPerPixel);
-    const float y = twipsFromPixels(event.position().y(), m_twipsPerPixel);
+    const int button = int(buttons);
+    const int shift = shiftState(modifiers);
+    const float x = twipsFromPixels(at.x(), m_twipsPerPixel);
+    const float y = twipsFromPixels(at.y(), m_twipsPerPixel);
     void *arguments[] = {nullptr, const_cast<int *>(&button), const_cast<int *>(&shift), const_cast<float *>(&x),
                          const_cast<float *>(&y)};
     deliver(handler, arguments);

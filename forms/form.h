@@ -66,6 +66,8 @@ public:
 
 protected:
     Form();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -78,7 +80,7 @@ private:
     void buildControls(const WindowDescription &description, std::vector<QPixmap> decoded);
     std::optional<QString> resolveReferences();
     int pixels(int twips) const;
-    void deliverMouse(int handler, const QMouseEvent &event);
+    void deliverMouse(int handler, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF at);
     void deliver(int handler, void **arguments);
     void finish(int status);
 
@@ -87,6 +89,8 @@ private:
     std::unique_ptr<Surface> m_surface;
     HandlerTable m_handlers;
     std::vector<ControlReference *> m_references;
+    // Where the window system last put the pointer over this window, on the screen.
+    std::optional<QPointF> m_pointer;
     int m_running = -1;
     bool m_ending = false;
     void (*m_clearReference)() = nullptr;

@@ -139,6 +139,31 @@ private Q_SLOTS:
         QCOMPARE(circlesShown(), size_t(3));
     }
 
+    // The pointer never moves: the window comes to it. The X server reports
+    // that arrival with an enter alone, which draws its circle, and the press
+    // that follows, where Qt makes up a motion, adds none.
+    void windowMovedUnderTheRestingPointer()
+    {
+        const auto keep = keepOnFailure("kestrane-moved-under");
+        const QPoint resting = screen(QPoint(clientSize.width() + 30, 60));
+        session->movePointer(resting);
+        waitUntilSettled(*session, *program);
+        QCOMPARE(circlesShown(), size_t(0));
+        const QRect before = client;
+        session->move(window, client.topLeft() + QPoint(60, 0));
+        QTRY_VERIFY(session->clientGeometry(window) != before);
+        client = session->clientGeometry(window);
+        const QPoint at = resting - client.topLeft();
+        QVERIFY2(QRect(QPoint(), clientSize).contains(at) && !button.contains(at),
+                 qPrintable(u"the pointer is at (%1, %2) of the window"_qs.arg(at.x()).arg(at.y())));
+        QTRY_COMPARE(circlesShown(), size_t(1));
+        QCOMPARE(marks(shot(), background, button).front(), QRect(at - QPoint(3, 3), QSize(6, 6)));
+        session->button(1, true);
+        session->button(1, false);
+        waitUntilSettled(*session, *program);
+        QCOMPARE(circlesShown(), size_t(1));
+    }
+
     void trailSurvivesCovering()
     {
         session->movePointerThrough(onScreen(grid(20)));

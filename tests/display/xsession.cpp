@@ -238,6 +238,8 @@ QImage XSession::screenshot(const QRect &area) const
     sync();
     XImage *shot = XGetImage(m_display, DefaultRootWindow(m_display), area.x(), area.y(), unsigned(area.width()),
                              unsigned(area.height()), AllPlanes, ZPixmap);
+    if (!shot)
+        return {}; // the area reaches off the screen
     QImage image(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y)
         for (int x = 0; x < area.width(); ++x)
@@ -304,6 +306,12 @@ void XSession::askToClose(Window window) const
 void XSession::resize(Window window, QSize size) const
 {
     XResizeWindow(m_display, window, unsigned(size.width()), unsigned(size.height()));
+    sync();
+}
+
+void XSession::move(Window window, QPoint topLeft) const
+{
+    XMoveWindow(m_display, window, topLeft.x(), topLeft.y());
     sync();
 }
 

@@ -45,6 +45,9 @@ public:
     void focus(XWindow window) const;
     void askToClose(XWindow window) const; // what the title bar's close box does
     void resize(XWindow window, QSize size) const;
+    // As a program moving its window asks; a window manager puts the frame's
+    // corner there instead.
+    void move(XWindow window, QPoint topLeft) const;
     // Through the window manager, as its title-bar buttons do.
     void minimise(XWindow window) const;
     void restore(XWindow window) const;

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void circlesKeepTheirSize()
     {
         Recorder recorder;
+        QCursor::setPos(-100, -100); // not under the window, which would be an arrival there
         frmKestrane &window = forms::DefaultInstance<frmKestrane>();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

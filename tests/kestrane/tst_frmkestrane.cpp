@@ -21,6 +21,8 @@ const QSize client(312, 213);
 const QRect button(120, 176, 81, 33);
 // Over the button: moves there draw nothing, so each test starts from here.
 const QPoint parked(160, 192);
+// On the screen, where no window opens.
+const QPoint outside(-100, -100);
 
 // Distinct points on a grid far enough apart that no two circles touch.
 Points grid(int count)
@@ -81,6 +83,9 @@ private Q_SLOTS:
     void init()
     {
         recorder = std::make_unique<Recorder>();
+        // Shown under the pointer, a window has an arrival to draw; these
+        // tests start with none.
+        QCursor::setPos(outside);
         window = &forms::DefaultInstance<frmKestrane>();
         window->show();
         window->activateWindow();
@@ -172,6 +177,61 @@ private Q_SLOTS:
         }
         QCOMPARE(drawings(), 400);
         QVERIFY(sameOutside(surface(), expected(points), button));
+    }
+
+    // The window system reports an arrival as an enter with a position: alone
+    // (Wayland, or a window shown under the pointer) or with a motion to the
+    // same point (X11). Either way it is one move.
+    void arrivalIsOneMove_data()
+    {
+        // clang-format off
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("shownUnderThePointer");
+        QTest::addColumn<int>("circles");
+        QTest::newRow("moved in over the surface") << QPoint(60, 70) << false << 1;
+        QTest::newRow("shown under the pointer") << QPoint(60, 70) << true << 1;
+        QTest::newRow("moved in over the button") << QPoint(140, 185) << false << 0;
+        QTest::newRow("shown with the pointer over the button") << QPoint(140, 185) << true << 0;
+        // clang-format on
+    }
+    void arrivalIsOneMove()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, shownUnderThePointer);
+        QFETCH(int, circles);
+        if (shownUnderThePointer) {
+            // A new window opens where the last one was, and the platform
+            // reports the pointer it opens under by an enter alone.
+            const QPoint origin = window->mapToGlobal(QPoint());
+            forms::UnloadDefaultInstance<frmKestrane>();
+            QCursor::setPos(origin + at);
+            QCoreApplication::processEvents(); // that move, before there is a window to take it
+            window = &forms::DefaultInstance<frmKestrane>();
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QCOMPARE(window->mapToGlobal(QPoint()), origin);
+        } else {
+            QCursor::setPos(window->mapToGlobal(at));
+        }
+        QCoreApplication::processEvents(); // the window system's queue
+        QCOMPARE(drawings(), circles);
+        QVERIFY(sameOutside(surface(), expected(circles ? Points{at} : Points{}), button));
+    }
+
+    // Before a press at a point Qt has no motion for, Qt makes one up. After
+    // an arrival there, as when the window moves under a resting pointer,
+    // the press adds no circle.
+    void pressAfterAnArrivalDrawsNothing()
+    {
+        moveTo(QPoint(30, 30));
+        const QPoint at(200, 90);
+        QEnterEvent arrival(at, at, window->mapToGlobal(at));
+        QCoreApplication::sendEvent(handle(), &arrival);
+        QCOMPARE(drawings(), 2);
+        QTest::mousePress(handle(), Qt::LeftButton, {}, at);
+        release(Qt::LeftButton, at);
+        QCOMPARE(drawings(), 2);
+        QVERIFY(sameOutside(surface(), expected({QPoint(30, 30), at}), button));
     }
 
     void slowMovementOverlaps()
