@@ -72,6 +72,14 @@ void runProgram(const char *program, Form &(*startUp)())
             seam().treat(error, nullptr);
             status = EXIT_FAILURE;
         }
+        // Qt 6.4's Wayland plugin can deadlock tearing its display down, one
+        // of its event threads left waiting in wl_display_read_events (about
+        // one exit in four under sway). The windows are gone and the program
+        // keeps nothing, so the process ends before that teardown.
+        if (QGuiApplication::platformName() == u"wayland") {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
     }
     std::exit(status);
 }

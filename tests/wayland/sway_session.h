@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QtCore/qprocess.h>
+#include <QtCore/qrect.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtGui/qimage.h>
+
+#include <memory>
+#include <vector>
+
+// A private wlroots compositor for one test program: sway on its headless
+// backend, with XWayland for X11 clients, one floating window per program
+// with no border, and real input: a virtual pointer that lives as long as the
+// session, keys through wtype, screenshots through grim.
+class SwaySession {
+public:
+    enum class Platform { Wayland, X11 };
+
+    SwaySession();
+    ~SwaySession();
+    SwaySession(const SwaySession &) = delete;
+    SwaySession &operator=(const SwaySession &) = delete;
+
+    bool isReady() const { return m_pointer != nullptr; }
+    const QString &failure() const { return m_failure; }
+    // XWayland's process once it runs, which passes input on to X11 clients.
+    // sway wakes every few milliseconds with nothing to do, so its CPU time
+    // says nothing; sync() says when it has passed input on.
+    std::vector<qint64> processes() const;
+
+    // Runs a program on this compositor, with Qt's platform plugin for
+    // `platform`; with a `protocolLog`, its stderr goes to that file, with
+    // the Wayland messages it sends and receives.
+    std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {});
+
+    // Places the window titled `title` with its client area's top-left at
+    // `at` of the screen and returns that area, or an empty one when no such
+    // window appears within `timeoutMs`.
+    QRect place(const QString &title, QPoint at, int timeoutMs = 10000) const;
+    // Asks the window to close, as a title bar's close box would.
+    void close(const QString &title) const;
+
+    // One motion for each point; `pauseMs` between them, or as fast as the
+    // compositor takes them.
+    void movePointerThrough(const std::vector<QPoint> &points, int pauseMs = 0);
+    void movePointer(QPoint at) { movePointerThrough({at}); }
+    void button(unsigned code, bool down);
+    void click(QPoint at, unsigned code = leftButton);
+    // Returns once the compositor has dealt with all the pointer's input.
+    bool sync();
+    // Keys typed through a virtual keyboard: wtype's arguments, such as
+    // {"-M", "alt", "s", "-m", "alt"}.
+    bool type(const QStringList &arguments) const;
+
+    QImage screenshot(const QRect &area) const;
+
+    static constexpr unsigned leftButton = 0x110, rightButton = 0x111, middleButton = 0x112;
+
+private:
+    QProcessEnvironment clientEnvironment() const;
+    bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
+    bool send(const QByteArray &commands);
+    QString xDisplay();
+
+    QTemporaryDir m_compositorRuntime; // sway's, owned by the user it runs as
+    QTemporaryDir m_clientRuntime;     // the clients', owned by the tests' user
+    std::unique_ptr<QProcess> m_sway;
+    std::unique_ptr<QProcess> m_pointer;
+    std::unique_ptr<QProcess> m_keyboard;
+    QString m_waylandDisplay; // an absolute path
+    QString m_ipcSocket;
+    QString m_xDisplay;
+    QString m_failure;
+};

@@ -1,0 +1,367 @@
+#include "sway_session.h"
+
+#include "decoded_bmp.h"
+#include "marks.h"
+#include "process_stats.h"
+
+#include <move/pictures.h>
+
+#include <QtCore/qregularexpression.h>
+#include <QtCore/qthread.h>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+// Both programs under a real compositor with real input, on Qt's Wayland
+// platform and on X11 through the compositor's XWayland.
+namespace {
+
+using Platform = SwaySession::Platform;
+
+const QPoint origin(100, 100); // where each window is put, in whole pixels
+
+const QString kestraneTitle = u"Programa MouseMove"_qs;
+const QSize kestraneClient(312, 213);
+const QRect salir(120, 176, 81, 33);
+const QPoint overSalir(160, 192);
+
+const QString moveTitle = u"Programa Move"_qs;
+const QPoint cupStart(120, 24), clubStart(160, 24);
+
+// Distinct points over Kestrane's free surface, far enough apart that no two circles touch.
+std::vector<QPoint> grid(int spacing, size_t count = SIZE_MAX)
+{
+    std::vector<QPoint> points;
+    for (int y = 6; y + 4 < salir.top(); y += spacing)
+        for (int x = 6; x + 4 < kestraneClient.width() && points.size() < count; x += spacing)
+            points.emplace_back(x, y);
+    return points;
+}
+
+QImage picture(std::span<const unsigned char> bytes)
+{
+    return decodedBmp(bytes).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SwaySession::Platform)
+
+class TestWaylandInput : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SwaySession> session;
+    std::unique_ptr<QProcess> program;
+    QString title;
+    QRect client;
+    QRgb background = 0;
+    QTemporaryFile protocolLog;
+    qint64 logRead = 0;
+
+    QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
+    std::vector<QPoint> onScreen(const std::vector<QPoint> &points) const
+    {
+        std::vector<QPoint> moved;
+        for (const QPoint point : points)
+            moved.push_back(screen(point));
+        return moved;
+    }
+    QImage shot() const { return session->screenshot(client); }
+    std::vector<QRect> circles() const { return marks(shot(), background, salir); }
+    bool shows(const QImage &image, QPoint at) const
+    {
+        return session->screenshot(QRect(screen(at), image.size())) == image;
+    }
+
+    // The compositor has passed on all input sent so far and the program has
+    // dealt with it: what it would draw wrongly, it has drawn by then.
+    void settle()
+    {
+        QVERIFY2(session->sync(), "the compositor did not take the pointer's input");
+        std::vector<qint64> pids = session->processes();
+        pids.push_back(program->processId());
+        QVERIFY2(waitUntilIdle(pids, 3, [] { QThread::msleep(10); }), "the program or the compositor stayed busy");
+    }
+    // The Wayland pointer motions the program has received since last asked.
+    int motionsReceived()
+    {
+        static const QRegularExpression motion(u"wl_pointer@\\d+\\.motion\\("_qs);
+        QFile log(protocolLog.fileName());
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(logRead))
+            return -1;
+        const QByteArray added = log.readAll();
+        logRead += added.size();
+        return int(QString::fromLatin1(added).count(motion));
+    }
+
+    void start(const QString &path, const QString &windowTitle, Platform platform, bool logProtocol = false)
+    {
+        title = windowTitle;
+        if (logProtocol) {
+            QVERIFY(protocolLog.open());
+            logRead = 0;
+        }
+        program = session->launch(path, platform, logProtocol ? protocolLog.fileName() : QString());
+        QVERIFY2(program->waitForStarted(), "the program did not start");
+        client = session->place(title, origin);
+        QVERIFY2(!client.isEmpty(), qPrintable(u"no window; the program's stderr: "_qs
+                                               + QString::fromLocal8Bit(program->readAllStandardError())));
+    }
+    void startKestrane(Platform platform, bool logProtocol = false)
+    {
+        // The pointer waits over the button, where moves draw nothing.
+        session->movePointer(origin + overSalir);
+        start(QStringLiteral(KESTRANE_PROGRAM), kestraneTitle, platform, logProtocol);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(client.size(), kestraneClient);
+        // Painted: the surface plain, the button drawn on it.
+        auto painted = [&] {
+            const QImage image = shot();
+            background = image.pixel(2, 2);
+            return marks(image, background, salir).empty() && !marks(image.copy(salir), background).empty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(painted(), 10000);
+        settle();
+        QCOMPARE(circles().size(), size_t(0));
+    }
+    void startMove(Platform platform)
+    {
+        session->movePointer(QPoint(900, 700));
+        start(QStringLiteral(MOVE_PROGRAM), moveTitle, platform);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(shows(picture(move::cupPicture()), cupStart), 10000);
+        settle();
+    }
+    // The session's own helpers run processes of their own, and waiting for
+    // those can already have seen the program end.
+    bool ends() const { return program->state() == QProcess::NotRunning || program->waitForFinished(5000); }
+    void verifyExit(int status)
+    {
+        QVERIFY(ends());
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), status);
+    }
+
+    // Through XWayland, the first click on a window that is not the session's
+    // first has been seen to come with a leave between its press and its
+    // release, and a button then does not click; a click on the free surface
+    // goes first there.
+    void clickControl(Platform platform, QPoint at)
+    {
+        if (platform == Platform::X11) {
+            session->click(screen(QPoint(20, 120)));
+            settle();
+        }
+        session->click(screen(at));
+    }
+
+    static void addPlatforms()
+    {
+        QTest::addColumn<Platform>("platform");
+        QTest::newRow("Wayland") << Platform::Wayland;
+        QTest::newRow("X11 through XWayland") << Platform::X11;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        session = std::make_unique<SwaySession>();
+        QVERIFY2(session->isReady(), qPrintable(session->failure()));
+    }
+    void cleanupTestCase() { session.reset(); }
+    void cleanup()
+    {
+        if (program && program->state() != QProcess::NotRunning) {
+            session->close(title);
+            if (!ends()) {
+                program->kill();
+                program->waitForFinished();
+                QFAIL(qPrintable(u"the program did not end when the compositor closed it; its stderr: "_qs
+                                 + QString::fromLocal8Bit(program->readAllStandardError())));
+            }
+        }
+        program.reset();
+    }
+
+    void burstDrawsEveryMove_data()
+    {
+        QTest::addColumn<Platform>("platform");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("pauseMs");
+        // clang-format off
+        QTest::newRow("Wayland, 646 as fast as they go") << Platform::Wayland << 9 << 646 << 0;
+        QTest::newRow("Wayland, 300 paced 1 ms apart") << Platform::Wayland << 12 << 300 << 1;
+        QTest::newRow("X11, 646 as fast as they go") << Platform::X11 << 9 << 646 << 0;
+        QTest::newRow("X11, 300 paced 1 ms apart") << Platform::X11 << 12 << 300 << 1;
+        // clang-format on
+    }
+    void burstDrawsEveryMove()
+    {
+        QFETCH(Platform, platform);
+        QFETCH(int, spacing);
+        QFETCH(int, count);
+        QFETCH(int, pauseMs);
+        const bool wayland = platform == Platform::Wayland;
+        startKestrane(platform, wayland);
+        if (QTest::currentTestFailed())
+            return;
+        const std::vector<QPoint> points = grid(spacing, size_t(count));
+        QCOMPARE(points.size(), size_t(count));
+        motionsReceived();
+        session->movePointerThrough(onScreen(points), pauseMs);
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(circles().size(), points.size(), 20000);
+        if (wayland)
+            QCOMPARE(motionsReceived(), count);
+        // Each where its move was.
+        const std::vector<QRect> found = circles();
+        for (size_t i = 0; i < found.size(); ++i)
+            QCOMPARE(found[i], QRect(points[i] - QPoint(3, 3), QSize(6, 6)));
+    }
+
+    void movesOverTheButtonDrawNothing_data() { addPlatforms(); }
+    void movesOverTheButtonDrawNothing()
+    {
+        QFETCH(Platform, platform);
+        startKestrane(platform);
+        if (QTest::currentTestFailed())
+            return;
+        session->movePointerThrough(onScreen({{125, 180}, {140, 185}, {170, 200}, {199, 207}, {121, 208}}));
+        settle();
+        QCOMPARE(circles().size(), size_t(0));
+    }
+
+    // From outside the window to a point of its free surface: on Wayland an
+    // enter alone, on X11 an enter and a motion there. One circle either
+    // way, and a press where the pointer rests adds none.
+    void arrivalDrawsOneCircle_data() { addPlatforms(); }
+    void arrivalDrawsOneCircle()
+    {
+        QFETCH(Platform, platform);
+        startKestrane(platform);
+        if (QTest::currentTestFailed())
+            return;
+        session->movePointer(QPoint(900, 700));
+        settle();
+        const QPoint at(60, 70);
+        session->movePointer(screen(at));
+        settle();
+        QTRY_COMPARE(circles().size(), size_t(1));
+        QCOMPARE(circles().front(), QRect(at - QPoint(3, 3), QSize(6, 6)));
+        session->button(SwaySession::leftButton, true);
+        session->button(SwaySession::leftButton, false);
+        settle();
+        QCOMPARE(circles().size(), size_t(1));
+    }
+
+    void kestraneEnds_data()
+    {
+        QTest::addColumn<Platform>("platform");
+        QTest::addColumn<QString>("way");
+        for (const QString &way : {u"Alt+S"_qs, u"a click on Salir"_qs, u"the compositor closing it"_qs})
+            QTest::addRow("Wayland, %s", qPrintable(way)) << Platform::Wayland << way;
+        // Keys typed through XWayland come without their modifiers (see accessKeysChooseWhatMoves).
+        for (const QString &way : {u"a click on Salir"_qs, u"the compositor closing it"_qs})
+            QTest::addRow("X11, %s", qPrintable(way)) << Platform::X11 << way;
+    }
+    void kestraneEnds()
+    {
+        QFETCH(Platform, platform);
+        QFETCH(QString, way);
+        startKestrane(platform);
+        if (QTest::currentTestFailed())
+            return;
+        if (way == u"Alt+S")
+            QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"s"_qs, u"-m"_qs, u"alt"_qs}));
+        else if (way == u"a click on Salir")
+            clickControl(platform, salir.center());
+        else
+            session->close(title);
+        verifyExit(0);
+    }
+
+    void clickMovesTheCup_data() { addPlatforms(); }
+    void clickMovesTheCup()
+    {
+        QFETCH(Platform, platform);
+        startMove(platform);
+        if (QTest::currentTestFailed())
+            return;
+        session->click(screen(QPoint(150, 120)));
+        QTRY_VERIFY(shows(picture(move::cupPicture()), QPoint(150, 120)));
+        QVERIFY(shows(picture(move::clubPicture()), clubStart));
+    }
+
+    // Alt+L chooses the club and Alt+T the centred anchoring, both before the
+    // press that follows at once. On Wayland only: wtype's virtual keyboard
+    // brings a keymap of its own with no modifier map, and through XWayland
+    // its keys arrive with no modifiers at all, Alt held or not.
+    void accessKeysChooseWhatMoves_data()
+    {
+        QTest::addColumn<Platform>("platform");
+        QTest::newRow("Wayland") << Platform::Wayland;
+    }
+    void accessKeysChooseWhatMoves()
+    {
+        QFETCH(Platform, platform);
+        startMove(platform);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"l"_qs, u"-m"_qs, u"alt"_qs}));
+        QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"t"_qs, u"-m"_qs, u"alt"_qs}));
+        session->click(screen(QPoint(100, 100)));
+        QTRY_VERIFY(shows(picture(move::clubPicture()), QPoint(88, 89)));
+        QVERIFY(shows(picture(move::cupPicture()), cupStart));
+    }
+
+    void pressesOnControlsMoveNothing_data() { addPlatforms(); }
+    void pressesOnControlsMoveNothing()
+    {
+        QFETCH(Platform, platform);
+        startMove(platform);
+        if (QTest::currentTestFailed())
+            return;
+        const QImage before = shot();
+        // The cup, the club's corner, the blank end of the selected "Cup",
+        // the frame's empty lower part and its title.
+        for (const QPoint at : {QPoint(132, 35), QPoint(160, 24), QPoint(60, 40), QPoint(312, 140), QPoint(280, 36)}) {
+            session->click(screen(at));
+            settle();
+        }
+        session->movePointer(QPoint(900, 700));
+        settle();
+        QCOMPARE(shot(), before);
+    }
+
+    void moveEnds_data()
+    {
+        QTest::addColumn<Platform>("platform");
+        QTest::addColumn<QString>("way");
+        for (const QString &way : {u"Alt+E"_qs, u"a click on Exit"_qs, u"the compositor closing it"_qs})
+            QTest::addRow("Wayland, %s", qPrintable(way)) << Platform::Wayland << way;
+        // Keys typed through XWayland come without their modifiers (see accessKeysChooseWhatMoves).
+        for (const QString &way : {u"a click on Exit"_qs, u"the compositor closing it"_qs})
+            QTest::addRow("X11, %s", qPrintable(way)) << Platform::X11 << way;
+    }
+    void moveEnds()
+    {
+        QFETCH(Platform, platform);
+        QFETCH(QString, way);
+        startMove(platform);
+        if (QTest::currentTestFailed())
+            return;
+        if (way == u"Alt+E")
+            QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"e"_qs, u"-m"_qs, u"alt"_qs}));
+        else if (way == u"a click on Exit")
+            clickControl(platform, QPoint(40, 144));
+        else
+            session->close(title);
+        verifyExit(0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWaylandInput)
+#include "tst_wayland_input.moc"
