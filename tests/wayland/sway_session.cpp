@@ -148,47 +148,25 @@ SwaySession::SwaySession()
         return;
     }
 
-    auto pointer = std::make_unique<QProcess>();
-    pointer->setProcessEnvironment(clientEnvironment());
-    pointer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    pointer->start(QStringLiteral(VIRTUAL_POINTER_PROGRAM),
-                   {QString::number(screenSize.width()), QString::number(screenSize.height())});
-    if (!pointer->waitForStarted()) {
-        m_failure = u"the virtual pointer did not start"_qs;
+    auto input = std::make_unique<QProcess>();
+    input->setProcessEnvironment(clientEnvironment());
+    input->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    input->start(QStringLiteral(VIRTUAL_INPUT_PROGRAM),
+                 {QString::number(screenSize.width()), QString::number(screenSize.height())});
+    if (!input->waitForStarted()) {
+        m_failure = u"the virtual input devices did not start"_qs;
         return;
     }
-    m_pointer = std::move(pointer);
+    m_input = std::move(input);
     if (!sync()) {
-        m_pointer.reset();
-        m_failure = u"the virtual pointer did not come up"_qs;
-        return;
-    }
-
-    // A keyboard for the whole session, as for the pointer: without one the
-    // seat has none, and a key typed by a keyboard that comes with it arrives
-    // as already held when the keyboard focus enters, not as a key press.
-    m_keyboard = std::make_unique<QProcess>();
-    m_keyboard->setProcessEnvironment(clientEnvironment());
-    m_keyboard->start(u"wtype"_qs, {u"-s"_qs, u"2000000000"_qs, u"-m"_qs, u"shift"_qs});
-    const bool keyboard =
-        m_keyboard->waitForStarted() && waitFor([&] {
-            QByteArray inputs;
-            if (!run(u"swaymsg"_qs, {u"-s"_qs, m_ipcSocket, u"-t"_qs, u"get_inputs"_qs, u"-r"_qs}, &inputs))
-                return false;
-            for (const QJsonValue input : QJsonDocument::fromJson(inputs).array())
-                if (input.toObject().value(u"type").toString() == u"keyboard")
-                    return true;
-            return false;
-        });
-    if (!keyboard) {
-        m_pointer.reset();
-        m_failure = u"no virtual keyboard; is wtype installed?"_qs;
+        m_input.reset();
+        m_failure = u"the virtual input devices did not come up"_qs;
     }
 }
 
 SwaySession::~SwaySession()
 {
-    for (auto *process : {m_keyboard.get(), m_pointer.get(), m_sway.get()}) {
+    for (auto *process : {m_input.get(), m_sway.get()}) {
         if (process && process->state() != QProcess::NotRunning) {
             process->terminate();
             if (!process->waitForFinished(3000)) {
@@ -333,11 +311,11 @@ void SwaySession::close(const QString &title) const
 
 bool SwaySession::send(const QByteArray &commands)
 {
-    if (!m_pointer)
+    if (!m_input)
         return false;
-    m_pointer->write(commands);
-    while (m_pointer->bytesToWrite() > 0)
-        if (!m_pointer->waitForBytesWritten(10000))
+    m_input->write(commands);
+    while (m_input->bytesToWrite() > 0)
+        if (!m_input->waitForBytesWritten(10000))
             return false;
     return true;
 }
@@ -370,15 +348,20 @@ bool SwaySession::sync()
     if (!send("sync\n"))
         return false;
     QDeadlineTimer deadline(30000);
-    while (!m_pointer->canReadLine())
-        if (deadline.hasExpired() || !m_pointer->waitForReadyRead(int(deadline.remainingTime())))
+    while (!m_input->canReadLine())
+        if (deadline.hasExpired() || !m_input->waitForReadyRead(int(deadline.remainingTime())))
             return false;
-    return m_pointer->readLine().trimmed() == "synced";
+    return m_input->readLine().trimmed() == "synced";
 }
 
-bool SwaySession::type(const QStringList &arguments) const
+void SwaySession::chord(std::initializer_list<unsigned> codes)
 {
-    return run(u"wtype"_qs, arguments);
+    QByteArray commands;
+    for (const unsigned code : codes)
+        commands += "key " + QByteArray::number(code) + " 1\n";
+    for (auto code = std::rbegin(codes); code != std::rend(codes); ++code)
+        commands += "key " + QByteArray::number(*code) + " 0\n";
+    send(commands);
 }
 
 QImage SwaySession::screenshot(const QRect &area) const

@@ -10,8 +10,8 @@
 
 // A private wlroots compositor for one test program: sway on its headless
 // backend, with XWayland for X11 clients, one floating window per program
-// with no border, and real input: a virtual pointer that lives as long as the
-// session, keys through wtype, screenshots through grim.
+// with no border, and real input: a virtual pointer and keyboard that live as
+// long as the session, screenshots through grim.
 class SwaySession {
 public:
     enum class Platform { Wayland, X11 };
@@ -21,7 +21,7 @@ public:
     SwaySession(const SwaySession &) = delete;
     SwaySession &operator=(const SwaySession &) = delete;
 
-    bool isReady() const { return m_pointer != nullptr; }
+    bool isReady() const { return m_input != nullptr; }
     const QString &failure() const { return m_failure; }
     // XWayland's process once it runs, which passes input on to X11 clients.
     // sway wakes every few milliseconds with nothing to do, so its CPU time
@@ -46,11 +46,11 @@ public:
     void movePointer(QPoint at) { movePointerThrough({at}); }
     void button(unsigned code, bool down);
     void click(QPoint at, unsigned code = leftButton);
-    // Returns once the compositor has dealt with all the pointer's input.
+    // Keys (Linux input codes) held in order and released in reverse, as a
+    // person types a chord.
+    void chord(std::initializer_list<unsigned> codes);
+    // Returns once the compositor has dealt with all the input sent.
     bool sync();
-    // Keys typed through a virtual keyboard: wtype's arguments, such as
-    // {"-M", "alt", "s", "-m", "alt"}.
-    bool type(const QStringList &arguments) const;
 
     QImage screenshot(const QRect &area) const;
 
@@ -65,9 +65,8 @@ private:
     QTemporaryDir m_compositorRuntime; // sway's, owned by the user it runs as
     QTemporaryDir m_clientRuntime;     // the clients', owned by the tests' user
     std::unique_ptr<QProcess> m_sway;
-    std::unique_ptr<QProcess> m_pointer;
-    std::unique_ptr<QProcess> m_keyboard;
-    QString m_waylandDisplay; // an absolute path
+    std::unique_ptr<QProcess> m_input; // the virtual pointer and keyboard
+    QString m_waylandDisplay;          // an absolute path
     QString m_ipcSocket;
     QString m_xDisplay;
     QString m_failure;

@@ -10,6 +10,8 @@
 #include <QtCore/qthread.h>
 #include <QtTest/QtTest>
 
+#include <linux/input-event-codes.h>
+
 #include <memory>
 
 // Both programs under a real compositor with real input, on Qt's Wayland
@@ -261,11 +263,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<Platform>("platform");
         QTest::addColumn<QString>("way");
-        for (const QString &way : {u"Alt+S"_qs, u"a click on Salir"_qs, u"the compositor closing it"_qs})
-            QTest::addRow("Wayland, %s", qPrintable(way)) << Platform::Wayland << way;
-        // Keys typed through XWayland come without their modifiers (see accessKeysChooseWhatMoves).
-        for (const QString &way : {u"a click on Salir"_qs, u"the compositor closing it"_qs})
-            QTest::addRow("X11, %s", qPrintable(way)) << Platform::X11 << way;
+        for (const auto &[name, platform] : {std::pair("Wayland", Platform::Wayland), std::pair("X11", Platform::X11)})
+            for (const QString &way : {u"Alt+S"_qs, u"a click on Salir"_qs, u"the compositor closing it"_qs})
+                QTest::addRow("%s, %s", name, qPrintable(way)) << platform << way;
     }
     void kestraneEnds()
     {
@@ -275,7 +275,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         if (way == u"Alt+S")
-            QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"s"_qs, u"-m"_qs, u"alt"_qs}));
+            session->chord({KEY_LEFTALT, KEY_S});
         else if (way == u"a click on Salir")
             clickControl(platform, salir.center());
         else
@@ -296,22 +296,16 @@ private Q_SLOTS:
     }
 
     // Alt+L chooses the club and Alt+T the centred anchoring, both before the
-    // press that follows at once. On Wayland only: wtype's virtual keyboard
-    // brings a keymap of its own with no modifier map, and through XWayland
-    // its keys arrive with no modifiers at all, Alt held or not.
-    void accessKeysChooseWhatMoves_data()
-    {
-        QTest::addColumn<Platform>("platform");
-        QTest::newRow("Wayland") << Platform::Wayland;
-    }
+    // press that follows at once.
+    void accessKeysChooseWhatMoves_data() { addPlatforms(); }
     void accessKeysChooseWhatMoves()
     {
         QFETCH(Platform, platform);
         startMove(platform);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"l"_qs, u"-m"_qs, u"alt"_qs}));
-        QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"t"_qs, u"-m"_qs, u"alt"_qs}));
+        session->chord({KEY_LEFTALT, KEY_L});
+        session->chord({KEY_LEFTALT, KEY_T});
         session->click(screen(QPoint(100, 100)));
         QTRY_VERIFY(shows(picture(move::clubPicture()), QPoint(88, 89)));
         QVERIFY(shows(picture(move::cupPicture()), cupStart));
@@ -340,11 +334,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<Platform>("platform");
         QTest::addColumn<QString>("way");
-        for (const QString &way : {u"Alt+E"_qs, u"a click on Exit"_qs, u"the compositor closing it"_qs})
-            QTest::addRow("Wayland, %s", qPrintable(way)) << Platform::Wayland << way;
-        // Keys typed through XWayland come without their modifiers (see accessKeysChooseWhatMoves).
-        for (const QString &way : {u"a click on Exit"_qs, u"the compositor closing it"_qs})
-            QTest::addRow("X11, %s", qPrintable(way)) << Platform::X11 << way;
+        for (const auto &[name, platform] : {std::pair("Wayland", Platform::Wayland), std::pair("X11", Platform::X11)})
+            for (const QString &way : {u"Alt+E"_qs, u"a click on Exit"_qs, u"the compositor closing it"_qs})
+                QTest::addRow("%s, %s", name, qPrintable(way)) << platform << way;
     }
     void moveEnds()
     {
@@ -354,7 +346,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         if (way == u"Alt+E")
-            QVERIFY(session->type({u"-M"_qs, u"alt"_qs, u"e"_qs, u"-m"_qs, u"alt"_qs}));
+            session->chord({KEY_LEFTALT, KEY_E});
         else if (way == u"a click on Exit")
             clickControl(platform, QPoint(40, 144));
         else
