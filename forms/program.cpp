@@ -75,8 +75,9 @@ void runProgram(const char *program, Form &(*startUp)())
         // Qt 6.4's Wayland plugin can deadlock tearing its display down, one
         // of its event threads left waiting in wl_display_read_events (about
         // one exit in four under sway). The windows are gone and the program
-        // keeps nothing, so the process ends before that teardown.
-        if (QGuiApplication::platformName() == u"wayland") {
+        // keeps nothing, so the process ends before that teardown. Every
+        // variant of the plugin (wayland, wayland-egl, ...) has that display.
+        if (QGuiApplication::platformName().startsWith(u"wayland")) {
             std::fflush(nullptr);
             std::_Exit(status);
         }
