@@ -106,11 +106,11 @@ SwaySession::SwaySession()
         m_failure = u"cannot write sway's configuration"_qs;
         return;
     }
+    configFile.close();
     if (!writeBlankCursors(m_clientRuntime.filePath(u"icons"_qs))) {
         m_failure = u"cannot write the blank cursors"_qs;
         return;
     }
-    configFile.close();
     if (asRoot
         && (chown(QFile::encodeName(m_compositorRuntime.path()).constData(), unprivileged, unprivileged) != 0
             || chown(QFile::encodeName(configPath).constData(), unprivileged, unprivileged) != 0)) {
@@ -130,8 +130,9 @@ SwaySession::SwaySession()
     m_sway->setProcessChannelMode(QProcess::MergedChannels);
     const QStringList swayArguments{u"sway"_qs, u"-c"_qs, configPath};
     if (asRoot)
-        m_sway->start(u"setpriv"_qs,
-                      QStringList{u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs} + swayArguments);
+        m_sway->start(u"setpriv"_qs, QStringList{u"--reuid=%1"_qs.arg(unprivileged), u"--regid=%1"_qs.arg(unprivileged),
+                                                 u"--clear-groups"_qs}
+                                         + swayArguments);
     else
         m_sway->start(swayArguments.front(), swayArguments.mid(1));
     if (!m_sway->waitForStarted()) {
@@ -180,19 +181,16 @@ SwaySession::~SwaySession()
 std::vector<qint64> SwaySession::processes() const
 {
     std::vector<qint64> found;
-    if (!m_sway)
+    if (m_xDisplay.isEmpty())
         return found;
-    // XWayland is sway's child.
+    // Found by the display it serves: sway starts it through a child of its
+    // own that then exits, so it is no child of sway's by the time it runs.
     for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(u"/proc/"_qs + entry + u"/stat"_qs);
-        if (!stat.open(QIODevice::ReadOnly))
+        QFile commandLine(u"/proc/"_qs + entry + u"/cmdline"_qs);
+        if (!commandLine.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0 || !line.contains("(Xwayland)"))
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == m_sway->processId())
+        const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+        if (arguments.size() > 1 && arguments[0].endsWith("Xwayland") && arguments[1] == m_xDisplay.toLocal8Bit())
             found.push_back(entry.toLongLong());
     }
     return found;
@@ -224,6 +222,11 @@ bool SwaySession::run(const QString &program, const QStringList &arguments, QByt
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+bool SwaySession::swaymsg(const QStringList &arguments, QByteArray *output) const
+{
+    return run(u"swaymsg"_qs, QStringList{u"-s"_qs, m_ipcSocket} + arguments, output);
+}
+
 QString SwaySession::xDisplay()
 {
     if (!m_xDisplay.isEmpty())
@@ -234,7 +237,7 @@ QString SwaySession::xDisplay()
     QString command = u"printf %s \"$DISPLAY\" > "_qs + file + u".part && mv "_qs + file + u".part "_qs + file;
     if (geteuid() == 0)
         command.prepend(u"xhost +si:localuser:root >/dev/null && "_qs);
-    if (!run(u"swaymsg"_qs, {u"-s"_qs, m_ipcSocket, u"exec"_qs, command}))
+    if (!swaymsg({u"exec"_qs, command}))
         return {};
     waitFor([&] { return QFile::exists(file); });
     QFile shown(file);
@@ -286,7 +289,7 @@ QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs) const
     QRect area;
     auto where = [&] {
         QByteArray tree;
-        if (!run(u"swaymsg"_qs, {u"-s"_qs, m_ipcSocket, u"-t"_qs, u"get_tree"_qs, u"-r"_qs}, &tree))
+        if (!swaymsg({u"-t"_qs, u"get_tree"_qs, u"-r"_qs}, &tree))
             return false;
         const QJsonObject node = findNode(QJsonDocument::fromJson(tree).object(), title);
         const QJsonObject rect = node.value(u"rect").toObject();
@@ -297,7 +300,7 @@ QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs) const
     if (!waitFor(where, timeoutMs))
         return {};
     const QString move = u"move position %1 %2"_qs.arg(at.x()).arg(at.y());
-    if (!run(u"swaymsg"_qs, {u"-s"_qs, m_ipcSocket, criteria(title) + u" "_qs + move}))
+    if (!swaymsg({criteria(title) + u" "_qs + move}))
         return {};
     if (!waitFor([&] { return where() && area.topLeft() == at; }, timeoutMs))
         return {};
@@ -306,7 +309,7 @@ QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs) const
 
 void SwaySession::close(const QString &title) const
 {
-    run(u"swaymsg"_qs, {u"-s"_qs, m_ipcSocket, criteria(title) + u" kill"_qs});
+    swaymsg({criteria(title) + u" kill"_qs});
 }
 
 bool SwaySession::send(const QByteArray &commands)

@@ -5,6 +5,8 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtGui/qimage.h>
 
+#include <linux/input-event-codes.h>
+
 #include <memory>
 #include <vector>
 
@@ -23,7 +25,8 @@ public:
 
     bool isReady() const { return m_input != nullptr; }
     const QString &failure() const { return m_failure; }
-    // XWayland's process once it runs, which passes input on to X11 clients.
+    // XWayland's process while it runs for the session's X11 clients, to
+    // which it passes input on.
     // sway wakes every few milliseconds with nothing to do, so its CPU time
     // says nothing; sync() says when it has passed input on.
     std::vector<qint64> processes() const;
@@ -44,8 +47,8 @@ public:
     // compositor takes them.
     void movePointerThrough(const std::vector<QPoint> &points, int pauseMs = 0);
     void movePointer(QPoint at) { movePointerThrough({at}); }
-    void button(unsigned code, bool down);
-    void click(QPoint at, unsigned code = leftButton);
+    void button(unsigned code, bool down); // a Linux input code, such as BTN_LEFT
+    void click(QPoint at, unsigned code = BTN_LEFT);
     // Keys (Linux input codes) held in order and released in reverse, as a
     // person types a chord.
     void chord(std::initializer_list<unsigned> codes);
@@ -54,11 +57,10 @@ public:
 
     QImage screenshot(const QRect &area) const;
 
-    static constexpr unsigned leftButton = 0x110, rightButton = 0x111, middleButton = 0x112;
-
 private:
     QProcessEnvironment clientEnvironment() const;
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
+    bool swaymsg(const QStringList &arguments, QByteArray *output = nullptr) const;
     bool send(const QByteArray &commands);
     QString xDisplay();
 

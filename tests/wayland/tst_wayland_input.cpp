@@ -10,8 +10,6 @@
 #include <QtCore/qthread.h>
 #include <QtTest/QtTest>
 
-#include <linux/input-event-codes.h>
-
 #include <memory>
 
 // Both programs under a real compositor with real input, on Qt's Wayland
@@ -79,7 +77,7 @@ class TestWaylandInput : public QObject {
     // dealt with it: what it would draw wrongly, it has drawn by then.
     void settle()
     {
-        QVERIFY2(session->sync(), "the compositor did not take the pointer's input");
+        QVERIFY2(session->sync(), "the compositor did not take the input");
         std::vector<qint64> pids = session->processes();
         pids.push_back(program->processId());
         QVERIFY2(waitUntilIdle(pids, 3, [] { QThread::msleep(10); }), "the program or the compositor stayed busy");
@@ -253,34 +251,10 @@ private Q_SLOTS:
         settle();
         QTRY_COMPARE(circles().size(), size_t(1));
         QCOMPARE(circles().front(), QRect(at - QPoint(3, 3), QSize(6, 6)));
-        session->button(SwaySession::leftButton, true);
-        session->button(SwaySession::leftButton, false);
+        session->button(BTN_LEFT, true);
+        session->button(BTN_LEFT, false);
         settle();
         QCOMPARE(circles().size(), size_t(1));
-    }
-
-    void kestraneEnds_data()
-    {
-        QTest::addColumn<Platform>("platform");
-        QTest::addColumn<QString>("way");
-        for (const auto &[name, platform] : {std::pair("Wayland", Platform::Wayland), std::pair("X11", Platform::X11)})
-            for (const QString &way : {u"Alt+S"_qs, u"a click on Salir"_qs, u"the compositor closing it"_qs})
-                QTest::addRow("%s, %s", name, qPrintable(way)) << platform << way;
-    }
-    void kestraneEnds()
-    {
-        QFETCH(Platform, platform);
-        QFETCH(QString, way);
-        startKestrane(platform);
-        if (QTest::currentTestFailed())
-            return;
-        if (way == u"Alt+S")
-            session->chord({KEY_LEFTALT, KEY_S});
-        else if (way == u"a click on Salir")
-            clickControl(platform, salir.center());
-        else
-            session->close(title);
-        verifyExit(0);
     }
 
     void clickMovesTheCup_data() { addPlatforms(); }
@@ -330,25 +304,42 @@ private Q_SLOTS:
         QCOMPARE(shot(), before);
     }
 
-    void moveEnds_data()
+    // Each program by its access key, by a click on its exit button and by
+    // the compositor's close, each with status 0.
+    void programEnds_data()
     {
         QTest::addColumn<Platform>("platform");
-        QTest::addColumn<QString>("way");
-        for (const auto &[name, platform] : {std::pair("Wayland", Platform::Wayland), std::pair("X11", Platform::X11)})
-            for (const QString &way : {u"Alt+E"_qs, u"a click on Exit"_qs, u"the compositor closing it"_qs})
-                QTest::addRow("%s, %s", name, qPrintable(way)) << platform << way;
+        QTest::addColumn<bool>("kestrane");
+        QTest::addColumn<unsigned>("accessKey"); // with Alt; 0 for none
+        QTest::addColumn<QPoint>("exitButton");  // where to click; null for no click
+        const std::pair<const char *, Platform> platforms[] = {{"Wayland", Platform::Wayland}, {"X11", Platform::X11}};
+        for (const auto &[name, platform] : platforms) {
+            // clang-format off
+            QTest::addRow("%s, Kestrane by Alt+S", name) << platform << true << unsigned(KEY_S) << QPoint();
+            QTest::addRow("%s, Kestrane by a click on Salir", name) << platform << true << 0u << salir.center();
+            QTest::addRow("%s, Kestrane closed by the compositor", name) << platform << true << 0u << QPoint();
+            QTest::addRow("%s, Move by Alt+E", name) << platform << false << unsigned(KEY_E) << QPoint();
+            QTest::addRow("%s, Move by a click on Exit", name) << platform << false << 0u << QPoint(40, 144);
+            QTest::addRow("%s, Move closed by the compositor", name) << platform << false << 0u << QPoint();
+            // clang-format on
+        }
     }
-    void moveEnds()
+    void programEnds()
     {
         QFETCH(Platform, platform);
-        QFETCH(QString, way);
-        startMove(platform);
+        QFETCH(bool, kestrane);
+        QFETCH(unsigned, accessKey);
+        QFETCH(QPoint, exitButton);
+        if (kestrane)
+            startKestrane(platform);
+        else
+            startMove(platform);
         if (QTest::currentTestFailed())
             return;
-        if (way == u"Alt+E")
-            session->chord({KEY_LEFTALT, KEY_E});
-        else if (way == u"a click on Exit")
-            clickControl(platform, QPoint(40, 144));
+        if (accessKey)
+            session->chord({KEY_LEFTALT, accessKey});
+        else if (!exitButton.isNull())
+            clickControl(platform, exitButton);
         else
             session->close(title);
         verifyExit(0);
