@@ -178,12 +178,14 @@ void baselineMoveThroughQt(benchmark::State &state)
 
 void movePressThroughQt(benchmark::State &state)
 {
-    auto built = forms::Form::create<frmMove>();
-    if (!built) {
-        state.SkipWithError(qPrintable(built.error()));
+    std::unique_ptr<frmMove> built;
+    try {
+        built = forms::Form::create<frmMove>();
+    } catch (const forms::DescriptionError &error) {
+        state.SkipWithError(error.what());
         return;
     }
-    QWidget &window = shown(*built.value());
+    QWidget &window = shown(*built);
     const std::vector<QPoint> points = surfacePoints();
     size_t next = 0;
     const long before = allocations;

@@ -2,20 +2,12 @@
 
 #include "colour.h"
 
-#include <QtCore/qstring.h>
-
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace forms {
-
-// The descriptions' strings are UTF-8.
-inline QString fromUtf8(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
 
 enum class ControlKind { CommandButton, OptionButton, Frame, Picture };
 

@@ -5,7 +5,29 @@
 
 #include <exception>
 
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
 namespace forms {
+
+// The layer's faults are exceptions: a description that cannot be built, an
+// operation that fails while a handler runs, and the end of the program.
+
+// Raised while a window is built: its description is wrong, or its class does
+// not fit it (a handler's name or arguments, a control it refers to).
+class DescriptionError : public std::exception {
+public:
+    // "frmMove: imgCup holds a picture that cannot be read"
+    explicit DescriptionError(QString message);
+
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
 
 enum class Operation { IsSelected, Width, Height, MoveControl, DrawCircle, DefaultInstance, FloatingPointTest };
 
@@ -33,6 +55,11 @@ private:
     QString m_fault;
     QByteArray m_utf8;
 };
+
+// What the runtime does with a run-time error unless a test replaces it: the
+// message on stderr and in a modal message box over `window`, then the end of
+// the program with status 1.
+void treatRuntimeError(const RuntimeError &error, QWidget *window);
 
 // Thrown by EndProgram so that nothing after it in the handler runs.
 struct ProgramEnd {};

@@ -1,14 +1,23 @@
 #pragma once
 
+#include "binding.h"
 #include "description.h"
-#include "expected.h"
-#include "handlers.h"
+#include "errors.h"
 
 #include <QtWidgets/qwidget.h>
 
 #include <memory>
 #include <string_view>
 #include <vector>
+
+// How a press on the free surface reaches Form_MouseDown: Qt's platform
+// plugin posts it to the window's QWindow, where Form::eventFilter (events)
+// sees it first and only notes where the pointer is; Qt's QWidgetWindow then
+// sends it to the widget under the pointer, which is the Form itself (a
+// control keeps its own mouse events); Form::mousePressEvent hands the button,
+// the shift state and the position in twips to deliver, which runs the bound
+// method (binding) through QMetaMethod::invoke and treats a RuntimeError or
+// ProgramEnd it raises.
 
 namespace forms {
 
@@ -43,13 +52,13 @@ class Form : public QWidget {
 public:
     ~Form() override;
 
-    // F provides `static const WindowDescription &description()`.
+    // F provides `static const WindowDescription &description()`. A fault in
+    // it, or a class that does not fit it, raises DescriptionError.
     template <class F>
-    static Expected<std::unique_ptr<F>> create()
+    static std::unique_ptr<F> create()
     {
         auto window = std::make_unique<F>();
-        if (auto error = window->build(F::description(), F::staticMetaObject))
-            return Expected<std::unique_ptr<F>>::failure(*error);
+        window->build(F::description(), F::staticMetaObject);
         return window;
     }
 
@@ -60,9 +69,6 @@ public:
 
     // What the window's drawing operations draw on; made on first use.
     Surface &surface();
-
-    // The runtime empties a default-instance reference through this when its window goes.
-    void setOnDestroyed(void (*clearReference)()) { m_clearReference = clearReference; }
 
 protected:
     Form();
@@ -75,13 +81,22 @@ protected:
 private:
     friend class ControlReference;
 
-    std::optional<QString> build(const WindowDescription &description, const QMetaObject &windowClass);
+    // Building (form_build.cpp).
+    void build(const WindowDescription &description, const QMetaObject &windowClass);
     // `decoded` holds the pictures' pixmaps in the order of their controls.
     void buildControls(const WindowDescription &description, std::vector<QPixmap> decoded);
-    std::optional<QString> resolveReferences();
+    // `picture` is the decoded picture of a picture control.
+    QWidget *createControl(const ControlDescription &control, QWidget &parent, QPixmap picture);
+    void place(QWidget &widget, const ControlDescription &control) const;
+    void resolveReferences();
     int pixels(int twips) const;
-    void deliverMouse(int handler, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF at);
-    void deliver(int handler, void **arguments);
+
+    // Events (form_events.cpp).
+    void deliverMouse(const QMetaMethod &handler, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                      QPointF at);
+    // Runs one handler with these arguments (Q_ARG) and treats what it raises.
+    void deliver(const QMetaMethod &handler, QGenericArgument a0 = {}, QGenericArgument a1 = {},
+                 QGenericArgument a2 = {}, QGenericArgument a3 = {});
     void finish(int status);
 
     double m_twipsPerPixel = 15.0;
@@ -91,9 +106,8 @@ private:
     std::vector<ControlReference *> m_references;
     // Where the window system last put the pointer over this window, on the screen.
     std::optional<QPointF> m_pointer;
-    int m_running = -1;
+    QMetaMethod m_running;
     bool m_ending = false;
-    void (*m_clearReference)() = nullptr;
     static inline const Form *s_running = nullptr;
 };
 

@@ -1,20 +1,20 @@
 #pragma once
 
-#include <QtCore/qglobal.h>
+#include "errors.h"
+#include "form.h"
+#include "seam.h"
+
+#include <QtCore/qpointer.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-
-QT_BEGIN_NAMESPACE
-class QWidget;
-QT_END_NAMESPACE
 
 // What a window's handlers may ask of the runtime. Each operation that fails
 // throws RuntimeError, which ends the handler; the runtime then treats it.
 
 namespace forms {
 
-class Form;
 class OptionButton;
 class Picture;
 
@@ -38,6 +38,42 @@ void MoveControl(QWidget &control, float left, std::optional<float> top = std::n
 // those four are placeholders.
 void DrawCircle(Form &window, int flags, float x, float y, float radius, std::uint32_t colour, float start, float end,
                 float aspect);
+
+namespace detail {
+// The runtime owns every window it creates; they go with the application object.
+Form &adopt(std::unique_ptr<Form> window);
+void discard(Form &window);
+
+// Empty once its window is destroyed, however that comes about.
+template <class F>
+inline QPointer<F> defaultInstance;
+} // namespace detail
+
+// The one shared window of class F, created on first use.
+template <class F>
+F &DefaultInstance()
+{
+    QPointer<F> &instance = detail::defaultInstance<F>;
+    if (instance)
+        return *instance;
+    const QString name = QString::fromUtf8(F::description().name);
+    if (auto fault = seam().fault(Operation::DefaultInstance, name, QString()))
+        throw RuntimeError(name, QString(), Operation::DefaultInstance, *fault);
+    try {
+        instance = &static_cast<F &>(detail::adopt(Form::create<F>()));
+    } catch (const DescriptionError &error) {
+        throw RuntimeError(name, QString(), Operation::DefaultInstance, error.message());
+    }
+    return *instance;
+}
+
+// Destroys the default instance of F, if there is one; the next use creates a fresh one.
+template <class F>
+void UnloadDefaultInstance()
+{
+    if (F *window = detail::defaultInstance<F>)
+        detail::discard(*window);
+}
 
 // Ends the program at once: nothing after it in the handler runs.
 [[noreturn]] void EndProgram();

@@ -34,7 +34,6 @@ Form &adopt(std::unique_ptr<Form> window)
 
 void discard(Form &window)
 {
-    // Its destructor empties the default-instance reference.
     std::erase_if(windows(), [&](const std::unique_ptr<Form> &owned) { return owned.get() == &window; });
 }
 

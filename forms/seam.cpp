@@ -1,9 +1,6 @@
 #include "seam.h"
 
 #include <QtCore/qcoreapplication.h>
-#include <QtWidgets/qmessagebox.h>
-
-#include <cstdio>
 
 namespace forms {
 
@@ -24,11 +21,7 @@ float Seam::measured(Operation, const QWidget &, float value)
 
 void Seam::treat(const RuntimeError &error, QWidget *window)
 {
-    const QString program = QCoreApplication::applicationName();
-    std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.what());
-    std::fflush(stderr);
-    QMessageBox::critical(window, program, error.message());
-    seam().end(1);
+    treatRuntimeError(error, window);
 }
 
 void Seam::end(int status)

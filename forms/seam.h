@@ -22,7 +22,7 @@ public:
     virtual std::optional<QString> fault(Operation operation, const QString &window, const QString &object);
     // The value a measuring operation hands back.
     virtual float measured(Operation operation, const QWidget &control, float value);
-    // Reports the error on stderr and in a modal message box, then ends the program.
+    // By default treatRuntimeError.
     virtual void treat(const RuntimeError &error, QWidget *window);
     // Leaves the event loop; the program's process then exits with `status`.
     virtual void end(int status);

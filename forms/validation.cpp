@@ -1,5 +1,7 @@
 #include "validation.h"
 
+#include "errors.h"
+
 #include <QtWidgets/qwidget.h>
 
 #include <algorithm>
@@ -23,68 +25,69 @@ bool takesTabIndex(ControlKind kind)
 
 } // namespace
 
-std::optional<QString> findDescriptionError(const WindowDescription &window)
+void validateDescription(const WindowDescription &window)
 {
-    const QString windowName = fromUtf8(window.name);
+    const QString windowName = QString::fromUtf8(window.name);
     if (windowName.isEmpty())
-        return QStringLiteral("a window description has no name");
+        throw DescriptionError(QStringLiteral("a window description has no name"));
     if (window.client.width <= 0 || window.client.height <= 0 || !withinReach(window.client.width)
         || !withinReach(window.client.height))
-        return QStringLiteral("%1: client area of %2 x %3 twips cannot be shown")
-            .arg(windowName)
-            .arg(window.client.width)
-            .arg(window.client.height);
+        throw DescriptionError(QStringLiteral("%1: client area of %2 x %3 twips cannot be shown")
+                                   .arg(windowName)
+                                   .arg(window.client.width)
+                                   .arg(window.client.height));
 
     if (window.clientPosition && (!withinReach(window.clientPosition->x) || !withinReach(window.clientPosition->y)))
-        return QStringLiteral("%1: position lies beyond %2 twips").arg(windowName).arg(QWIDGETSIZE_MAX);
+        throw DescriptionError(
+            QStringLiteral("%1: position lies beyond %2 twips").arg(windowName).arg(QWIDGETSIZE_MAX));
 
     std::map<std::string_view, ControlKind> declared;
     std::set<int> tabIndexes;
     std::set<std::string_view> groupsWithSelection;
     for (const ControlDescription &control : window.controls) {
-        const QString name = fromUtf8(control.name);
+        const QString name = QString::fromUtf8(control.name);
         auto fail = [&](const QString &what) {
-            return QStringLiteral("%1: %2 %3")
-                .arg(windowName, name.isEmpty() ? QStringLiteral("a control") : name, what);
+            return DescriptionError(
+                QStringLiteral("%1: %2 %3").arg(windowName, name.isEmpty() ? QStringLiteral("a control") : name, what));
         };
         if (name.isEmpty())
-            return fail(QStringLiteral("has no name"));
+            throw fail(QStringLiteral("has no name"));
         if (control.name == window.name || control.name == "Form" || declared.contains(control.name))
-            return fail(QStringLiteral("is a duplicate name"));
+            throw fail(QStringLiteral("is a duplicate name"));
 
         if (control.container != window.name) {
             const auto container = declared.find(control.container);
             if (container == declared.end())
-                return fail(QStringLiteral("names unknown container %1").arg(fromUtf8(control.container)));
+                throw fail(QStringLiteral("names unknown container %1").arg(QString::fromUtf8(control.container)));
             if (container->second != ControlKind::Frame)
-                return fail(
-                    QStringLiteral("names container %1, which is not a frame").arg(fromUtf8(control.container)));
+                throw fail(QStringLiteral("names container %1, which is not a frame")
+                               .arg(QString::fromUtf8(control.container)));
         }
         const TwipsRect &g = control.geometry;
         if (g.width <= 0 || g.height <= 0)
-            return fail(QStringLiteral("has an empty size"));
+            throw fail(QStringLiteral("has an empty size"));
         if (!withinReach(g.left) || !withinReach(g.top) || !withinReach(g.width) || !withinReach(g.height))
-            return fail(QStringLiteral("lies beyond %1 twips").arg(QWIDGETSIZE_MAX));
+            throw fail(QStringLiteral("lies beyond %1 twips").arg(QWIDGETSIZE_MAX));
 
         if (takesTabIndex(control.kind) != control.tabIndex.has_value())
-            return fail(control.tabIndex ? QStringLiteral("is a picture and takes no tab index")
-                                         : QStringLiteral("has no tab index"));
+            throw fail(control.tabIndex ? QStringLiteral("is a picture and takes no tab index")
+                                        : QStringLiteral("has no tab index"));
         if (control.tabIndex && !tabIndexes.insert(*control.tabIndex).second)
-            return fail(QStringLiteral("repeats tab index %1").arg(*control.tabIndex));
+            throw fail(QStringLiteral("repeats tab index %1").arg(*control.tabIndex));
 
         if (control.atStart == Selection::Selected) {
             if (control.kind != ControlKind::OptionButton)
-                return fail(QStringLiteral("is selected but is not a radio button"));
+                throw fail(QStringLiteral("is selected but is not a radio button"));
             if (!groupsWithSelection.insert(control.container).second)
-                return fail(QStringLiteral("is a second selected radio button in %1").arg(fromUtf8(control.container)));
+                throw fail(QStringLiteral("is a second selected radio button in %1")
+                               .arg(QString::fromUtf8(control.container)));
         }
         if ((control.kind == ControlKind::Picture) == control.picture.empty())
-            return fail(control.picture.empty() ? QStringLiteral("is a picture without one")
-                                                : QStringLiteral("holds a picture but is not one"));
+            throw fail(control.picture.empty() ? QStringLiteral("is a picture without one")
+                                               : QStringLiteral("holds a picture but is not one"));
 
         declared.emplace(control.name, control.kind);
     }
-    return std::nullopt;
 }
 
 } // namespace forms

@@ -2,13 +2,10 @@
 
 #include "description.h"
 
-#include <QtCore/qstring.h>
-
-#include <optional>
-
 namespace forms {
 
-// The first mistake in a description, named with the window and the item.
-std::optional<QString> findDescriptionError(const WindowDescription &window);
+// Raises DescriptionError for the first mistake in a description, named with
+// the window and the item.
+void validateDescription(const WindowDescription &window);
 
 } // namespace forms

@@ -4,11 +4,11 @@ namespace move {
 
 namespace {
 
-using forms::bitmap::Indexes;
+using bitmap::Indexes;
 
 constexpr unsigned char black = 0, darkGrey = 7, lightGrey = 8, white = 15;
 
-constexpr forms::bitmap::Key<4> key{{{'#', black}, {'+', darkGrey}, {'.', lightGrey}, {'o', white}}};
+constexpr bitmap::Key<4> key{{{'#', black}, {'+', darkGrey}, {'.', lightGrey}, {'o', white}}};
 
 constexpr std::size_t faceWidth = 19;
 constexpr std::size_t faceHeight = 17;
@@ -19,7 +19,7 @@ using Face = std::array<std::string_view, faceHeight>;
 // the face inside.
 consteval Indexes<pictureWidth, pictureHeight> raisedTile(const Face &text)
 {
-    const auto face = forms::bitmap::fromText<faceWidth, faceHeight>(text, key);
+    const auto face = bitmap::fromText<faceWidth, faceHeight>(text, key);
     constexpr int right = int(pictureWidth) - 1;
     constexpr int bottom = int(pictureHeight) - 1;
     Indexes<pictureWidth, pictureHeight> tile{};
@@ -110,9 +110,9 @@ constexpr Face cup{{
     "...................",
 }};
 
-constexpr auto bellFile = forms::bitmap::encode(raisedTile(bell));
-constexpr auto clubFile = forms::bitmap::encode(raisedTile(club));
-constexpr auto cupFile = forms::bitmap::encode(raisedTile(cup));
+constexpr auto bellFile = bitmap::encode(raisedTile(bell));
+constexpr auto clubFile = bitmap::encode(raisedTile(club));
+constexpr auto cupFile = bitmap::encode(raisedTile(cup));
 
 } // namespace
 

@@ -13,10 +13,11 @@ class TestAccessibility : public QObject {
     template <class F>
     static std::unique_ptr<F> build()
     {
-        auto built = forms::Form::create<F>();
-        if (!built)
-            qFatal("%s", qPrintable(built.error()));
-        return std::move(built.value());
+        try {
+            return forms::Form::create<F>();
+        } catch (const forms::DescriptionError &error) {
+            qFatal("%s", error.what());
+        }
     }
 
 private Q_SLOTS:

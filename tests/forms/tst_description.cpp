@@ -61,6 +61,17 @@ ControlDescription &named(WindowDescription &window, std::string_view name)
 
 using Spoil = std::function<void(WindowDescription &)>;
 
+// What DescriptionError `act` raises; empty when it raises none.
+QString descriptionError(const std::function<void()> &act)
+{
+    try {
+        act();
+    } catch (const DescriptionError &error) {
+        return error.message();
+    }
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Spoil)
@@ -131,7 +142,10 @@ public:
 class TestDescription : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void sampleIsValid() { QCOMPARE(findDescriptionError(sample()), std::nullopt); }
+    void sampleIsValid()
+    {
+        QCOMPARE(descriptionError([] { validateDescription(sample()); }), QString());
+    }
 
     void mistakes_data()
     {
@@ -183,7 +197,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         WindowDescription window = sample();
         spoil(window);
-        QCOMPARE(findDescriptionError(window), std::optional<QString>(error));
+        QCOMPARE(descriptionError([&] { validateDescription(window); }), error);
     }
 
     void unreadablePicture()
@@ -203,16 +217,15 @@ private Q_SLOTS:
                 return window;
             }
         };
-        auto built = Form::create<Unreadable>();
-        QVERIFY(!built);
-        QCOMPARE(built.error(), u"frmSample: imgX holds a picture that cannot be read");
+        QCOMPARE(descriptionError([] { Form::create<Unreadable>(); }),
+                 u"frmSample: imgX holds a picture that cannot be read");
     }
 
     void goodHandlersBind()
     {
-        auto built = Form::create<GoodHandlers>();
-        QVERIFY2(bool(built), qPrintable(built.error()));
-        GoodHandlers &window = *built.value();
+        std::unique_ptr<GoodHandlers> built;
+        QVERIFY_THROWS_NO_EXCEPTION(built = Form::create<GoodHandlers>());
+        GoodHandlers &window = *built;
         QCOMPARE(window.optA->objectName(), u"optA");
         QCOMPARE(window.frame->title(), u"Box");
         QVERIFY(window.hasMouseTracking());
@@ -238,16 +251,13 @@ private Q_SLOTS:
     {
         QFETCH(int, which);
         QFETCH(QString, error);
-        const std::function<QString()> builds[] = {
-            [] { return Form::create<NoSuchControl>().error(); },
-            [] { return Form::create<NoSuchEvent>().error(); },
-            [] { return Form::create<EventTheControlLacks>().error(); },
-            [] { return Form::create<WrongArguments>().error(); },
-            [] { return Form::create<NotAHandlerName>().error(); },
-            [] { return Form::create<MissingReference>().error(); },
-            [] { return Form::create<WrongKindReference>().error(); },
+        const std::function<void()> builds[] = {
+            [] { Form::create<NoSuchControl>(); },        [] { Form::create<NoSuchEvent>(); },
+            [] { Form::create<EventTheControlLacks>(); }, [] { Form::create<WrongArguments>(); },
+            [] { Form::create<NotAHandlerName>(); },      [] { Form::create<MissingReference>(); },
+            [] { Form::create<WrongKindReference>(); },
         };
-        QCOMPARE(builds[which](), error);
+        QCOMPARE(descriptionError(builds[which]), error);
     }
 };
 

@@ -46,12 +46,7 @@ class TestDrawCircle : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        auto built = Form::create<Canvas>();
-        QVERIFY2(bool(built), qPrintable(built.error()));
-        canvas = std::move(built.value());
-    }
+    void init() { QVERIFY_THROWS_NO_EXCEPTION(canvas = Form::create<Canvas>()); }
 
     void geometryInTwips_data()
     {

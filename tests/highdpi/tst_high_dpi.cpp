@@ -26,9 +26,9 @@ private Q_SLOTS:
 
     void moveLayoutInTwips()
     {
-        auto built = forms::Form::create<frmMove>();
-        QVERIFY(built);
-        frmMove &window = *built.value();
+        std::unique_ptr<frmMove> built;
+        QVERIFY_THROWS_NO_EXCEPTION(built = forms::Form::create<frmMove>());
+        frmMove &window = *built;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.twipsPerPixel(), 15.0);
@@ -41,9 +41,9 @@ private Q_SLOTS:
     // Scaled without smoothing: every device pixel has one of the picture's own colours.
     void picturesStaySharp()
     {
-        auto built = forms::Form::create<frmMove>();
-        QVERIFY(built);
-        frmMove &window = *built.value();
+        std::unique_ptr<frmMove> built;
+        QVERIFY_THROWS_NO_EXCEPTION(built = forms::Form::create<frmMove>());
+        frmMove &window = *built;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage source = decodedBmp(move::cupPicture());

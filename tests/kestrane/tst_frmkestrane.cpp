@@ -373,9 +373,9 @@ private Q_SLOTS:
 
     void drawsOnTheDefaultInstance()
     {
-        auto built = forms::Form::create<frmKestrane>();
-        QVERIFY2(bool(built), qPrintable(built.error()));
-        frmKestrane &other = *built.value();
+        std::unique_ptr<frmKestrane> built;
+        QVERIFY_THROWS_NO_EXCEPTION(built = forms::Form::create<frmKestrane>());
+        frmKestrane &other = *built;
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         QTest::mouseMove(other.windowHandle(), QPoint(40, 40));
@@ -387,9 +387,9 @@ private Q_SLOTS:
     void emptyDefaultInstanceIsCreated()
     {
         forms::UnloadDefaultInstance<frmKestrane>();
-        auto built = forms::Form::create<frmKestrane>();
-        QVERIFY2(bool(built), qPrintable(built.error()));
-        frmKestrane &other = *built.value();
+        std::unique_ptr<frmKestrane> built;
+        QVERIFY_THROWS_NO_EXCEPTION(built = forms::Form::create<frmKestrane>());
+        frmKestrane &other = *built;
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         recorder->calls.clear();
@@ -423,9 +423,7 @@ private Q_SLOTS:
         QWindow *target = handle();
         if (unloaded) {
             forms::UnloadDefaultInstance<frmKestrane>();
-            auto built = forms::Form::create<frmKestrane>();
-            QVERIFY2(bool(built), qPrintable(built.error()));
-            other = std::move(built.value());
+            QVERIFY_THROWS_NO_EXCEPTION(other = forms::Form::create<frmKestrane>());
             other->show();
             QVERIFY(QTest::qWaitForWindowExposed(other.get()));
             target = other->windowHandle();

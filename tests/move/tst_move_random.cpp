@@ -103,9 +103,7 @@ private Q_SLOTS:
     void init()
     {
         recorder = std::make_unique<Recorder>();
-        auto built = forms::Form::create<frmMove>();
-        QVERIFY2(bool(built), qPrintable(built.error()));
-        window = std::move(built.value());
+        QVERIFY_THROWS_NO_EXCEPTION(window = forms::Form::create<frmMove>());
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -1,11 +1,9 @@
-#include <forms/bitmap.h>
+#include <move/bitmap.h>
 
 #include "decoded_bmp.h"
 
 #include <QtGui/qimage.h>
 #include <QtTest/QtTest>
-
-namespace bitmap = forms::bitmap;
 
 namespace {
 // Three pixels wide: each row's two bytes are padded to four.

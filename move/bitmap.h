@@ -7,7 +7,7 @@
 // Pictures written as text, one character a pixel, turned into 4-bit BMP
 // files while compiling.
 
-namespace forms::bitmap {
+namespace bitmap {
 
 inline constexpr int paletteSize = 16;
 
@@ -106,4 +106,4 @@ consteval File<W, H> encode(const Indexes<W, H> &pixels)
     return file;
 }
 
-} // namespace forms::bitmap
+} // namespace bitmap

@@ -1,6 +1,6 @@
-#include "handlers.h"
+#include "binding.h"
 
-#include <QtCore/qmetaobject.h>
+#include "errors.h"
 
 #include <algorithm>
 
@@ -25,11 +25,9 @@ const ControlDescription *findControl(const WindowDescription &window, std::stri
 
 } // namespace
 
-Expected<HandlerTable> bindHandlers(const WindowDescription &window, const QMetaObject &windowClass,
-                                    const QMetaObject &base)
+HandlerTable bindHandlers(const WindowDescription &window, const QMetaObject &windowClass, const QMetaObject &base)
 {
-    using Result = Expected<HandlerTable>;
-    const QString windowName = fromUtf8(window.name);
+    const QString windowName = QString::fromUtf8(window.name);
     HandlerTable table;
     for (int index = base.methodCount(); index < windowClass.methodCount(); ++index) {
         const QMetaMethod method = windowClass.method(index);
@@ -37,37 +35,39 @@ Expected<HandlerTable> bindHandlers(const WindowDescription &window, const QMeta
             continue;
         const QByteArray name = method.name();
         auto fail = [&](const QString &what) {
-            return Result::failure(QStringLiteral("%1: handler %2 %3").arg(windowName, QString::fromUtf8(name), what));
+            return DescriptionError(QStringLiteral("%1: handler %2 %3").arg(windowName, QString::fromUtf8(name), what));
         };
         const qsizetype split = name.lastIndexOf('_');
         if (split <= 0)
-            return fail(QStringLiteral("is not named control_Event"));
+            throw fail(QStringLiteral("is not named control_Event"));
         const std::string_view object(name.constData(), size_t(split));
         const std::string_view event(name.constData() + split + 1, size_t(name.size() - split - 1));
 
         if (object == "Form") {
-            int *slot = event == "MouseDown" ? &table.mouseDown : event == "MouseMove" ? &table.mouseMove : nullptr;
+            QMetaMethod *slot = event == "MouseDown"   ? &table.mouseDown
+                                : event == "MouseMove" ? &table.mouseMove
+                                                       : nullptr;
             if (!slot)
-                return fail(QStringLiteral("names an event the window does not have"));
+                throw fail(QStringLiteral("names an event the window does not have"));
             if (!hasParameters(method, {QMetaType::Int, QMetaType::Int, QMetaType::Float, QMetaType::Float}))
-                return fail(QStringLiteral("must take (button, shift, x, y) as (int, int, float, float)"));
-            if (*slot != -1)
-                return fail(QStringLiteral("is declared twice"));
-            *slot = index;
+                throw fail(QStringLiteral("must take (button, shift, x, y) as (int, int, float, float)"));
+            if (slot->isValid())
+                throw fail(QStringLiteral("is declared twice"));
+            *slot = method;
             continue;
         }
 
         const ControlDescription *control = findControl(window, object);
         if (!control)
-            return fail(QStringLiteral("names no control of the window"));
+            throw fail(QStringLiteral("names no control of the window"));
         if (event != "Click" || control->kind != ControlKind::CommandButton)
-            return fail(QStringLiteral("names an event the control does not have"));
+            throw fail(QStringLiteral("names an event the control does not have"));
         if (method.parameterCount() != 0)
-            return fail(QStringLiteral("must take no arguments"));
+            throw fail(QStringLiteral("must take no arguments"));
         if (std::any_of(table.clicks.begin(), table.clicks.end(),
                         [&](const HandlerTable::Click &c) { return c.control == control->name; }))
-            return fail(QStringLiteral("is declared twice"));
-        table.clicks.push_back({control->name, index});
+            throw fail(QStringLiteral("is declared twice"));
+        table.clicks.push_back({control->name, method});
     }
     return table;
 }

@@ -1,0 +1,212 @@
+#include "form.h"
+
+#include "accessibility.h"
+#include "controls.h"
+#include "errors.h"
+#include "surface.h"
+#include "twips.h"
+#include "validation.h"
+
+#include <QtCore/qbuffer.h>
+#include <QtGui/qimagereader.h>
+#include <QtGui/qscreen.h>
+#include <QtWidgets/qapplication.h>
+#include <QtWidgets/qbuttongroup.h>
+
+#include <algorithm>
+#include <map>
+
+namespace forms {
+
+namespace {
+
+// With the format named and detection off, Qt's own BMP reader does the work;
+// otherwise every image-format plugin on the system is loaded to be asked.
+QPixmap decodeBitmap(std::span<const unsigned char> bytes)
+{
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+void paintBackground(QWidget &control, const std::optional<Colour> &colour)
+{
+    if (!colour)
+        return;
+    QPalette palette = control.palette();
+    palette.setColor(QPalette::Window, colour->toQColor());
+    control.setPalette(palette);
+    // Buttons fill with the Button role otherwise.
+    control.setBackgroundRole(QPalette::Window);
+    control.setAutoFillBackground(true);
+}
+
+// `byIndex` holds the controls that have a tab index; the first that takes
+// the focus has it when the window opens.
+void orderTabs(std::vector<std::pair<int, QWidget *>> byIndex)
+{
+    std::sort(byIndex.begin(), byIndex.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QWidget *previous = nullptr;
+    for (const auto &[index, widget] : byIndex) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        else
+            widget->setFocus();
+        previous = widget;
+    }
+}
+
+} // namespace
+
+ControlReference::ControlReference(Form *window, std::string_view name, const QMetaObject &kind)
+    : m_name(name), m_kind(kind)
+{
+    window->m_references.push_back(this);
+}
+
+Form::Form()
+{
+    detail::installAccessibility();
+}
+
+int Form::pixels(int twips) const
+{
+    // Checked against the widest reach when the description was validated.
+    return *pixelsFromTwips(twips, m_twipsPerPixel);
+}
+
+void Form::build(const WindowDescription &description, const QMetaObject &windowClass)
+{
+    validateDescription(description);
+    m_handlers = bindHandlers(description, windowClass, Form::staticMetaObject);
+
+    setObjectName(QString::fromUtf8(description.name));
+    setWindowTitle(QString::fromUtf8(description.caption));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_twipsPerPixel = forms::twipsPerPixel(screen->logicalDotsPerInch());
+    m_background = description.background ? description.background->toQColor() : palette().color(QPalette::Window);
+
+    const QSize client(pixels(description.client.width), pixels(description.client.height));
+    if (description.clientPosition) {
+        // A top-level widget's geometry is its client area; move() would place the frame.
+        setGeometry(
+            QRect(QPoint(pixels(description.clientPosition->x), pixels(description.clientPosition->y)), client));
+    } else {
+        resize(client);
+    }
+
+    std::vector<QPixmap> pictures;
+    for (const ControlDescription &control : description.controls) {
+        if (control.kind != ControlKind::Picture)
+            continue;
+        if (pictures.emplace_back(decodeBitmap(control.picture)).isNull())
+            throw DescriptionError(QStringLiteral("%1: %2 holds a picture that cannot be read")
+                                       .arg(objectName(), QString::fromUtf8(control.name)));
+    }
+    buildControls(description, std::move(pictures));
+    resolveReferences();
+
+    if (m_handlers.mouseMove.isValid())
+        setMouseTracking(true);
+}
+
+void Form::buildControls(const WindowDescription &description, std::vector<QPixmap> decoded)
+{
+    auto nextPicture = decoded.begin();
+    std::map<std::string_view, QWidget *> containers{{description.name, this}};
+    std::map<std::string_view, QButtonGroup *> radioGroups;
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    std::vector<QWidget *> pictures;
+
+    for (const ControlDescription &control : description.controls) {
+        QWidget &parent = *containers.at(control.container);
+        const bool isPicture = control.kind == ControlKind::Picture;
+        QWidget *widget = createControl(control, parent, isPicture ? std::move(*nextPicture++) : QPixmap());
+        if (control.kind == ControlKind::Frame)
+            containers.emplace(control.name, widget);
+        if (control.kind == ControlKind::OptionButton) {
+            // Qt's own exclusivity spans every radio button below the parent, frames
+            // included; a group per container keeps the window's groups apart.
+            QButtonGroup *&group = radioGroups[control.container];
+            if (!group)
+                group = new QButtonGroup(&parent);
+            auto *option = static_cast<OptionButton *>(widget);
+            group->addButton(option);
+            option->setChecked(control.atStart == Selection::Selected);
+        }
+        if (isPicture)
+            pictures.push_back(widget);
+        place(*widget, control);
+        if (control.tabIndex)
+            tabOrder.emplace_back(*control.tabIndex, widget);
+    }
+
+    // Pictures are drawn on the window's own surface, beneath every other control.
+    for (auto picture = pictures.rbegin(); picture != pictures.rend(); ++picture)
+        (*picture)->lower();
+    orderTabs(std::move(tabOrder));
+}
+
+QWidget *Form::createControl(const ControlDescription &control, QWidget &parent, QPixmap picture)
+{
+    QWidget *widget = nullptr;
+    switch (control.kind) {
+    case ControlKind::CommandButton: {
+        auto *button = new CommandButton(&parent);
+        button->setText(QString::fromUtf8(control.caption));
+        for (const HandlerTable::Click &click : m_handlers.clicks) {
+            if (click.control == control.name)
+                connect(button, &QPushButton::clicked, this, [this, method = click.method] { deliver(method); });
+        }
+        widget = button;
+        break;
+    }
+    case ControlKind::OptionButton: {
+        auto *option = new OptionButton(&parent);
+        option->setText(QString::fromUtf8(control.caption));
+        widget = option;
+        break;
+    }
+    case ControlKind::Frame: {
+        auto *frame = new Frame(&parent);
+        frame->setTitle(QString::fromUtf8(control.caption));
+        widget = frame;
+        break;
+    }
+    case ControlKind::Picture: widget = new Picture(&parent, std::move(picture)); break;
+    }
+    widget->setObjectName(QString::fromUtf8(control.name));
+    if (!control.accessibleName.empty())
+        widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
+    paintBackground(*widget, control.background);
+    return widget;
+}
+
+void Form::place(QWidget &widget, const ControlDescription &control) const
+{
+    const TwipsRect &g = control.geometry;
+    widget.setGeometry(pixels(g.left), pixels(g.top), pixels(g.width), pixels(g.height));
+    if (control.kind == ControlKind::Picture)
+        widget.resize(widget.sizeHint());
+}
+
+void Form::resolveReferences()
+{
+    for (ControlReference *reference : m_references) {
+        const QString name = QString::fromUtf8(reference->m_name);
+        QWidget *control = findChild<QWidget *>(name);
+        if (!control)
+            throw DescriptionError(QStringLiteral("no control named %1 in %2").arg(name, objectName()));
+        if (!reference->m_kind.cast(control))
+            throw DescriptionError(QStringLiteral("%1 in %2 is a %3, not a %4")
+                                       .arg(name, objectName(), QString::fromLatin1(control->metaObject()->className()),
+                                            QString::fromLatin1(reference->m_kind.className())));
+        reference->m_control = control;
+    }
+}
+
+} // namespace forms
