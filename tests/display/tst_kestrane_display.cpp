@@ -209,40 +209,22 @@ private Q_SLOTS:
         QCOMPARE(session->screenshot(button.translated(client.topLeft())), buttonBefore);
     }
 
-    void exitButtonEnds()
-    {
-        session->click(screen(button.center()));
-        verifyExit(*program, 0);
-    }
-
-    void altSEnds()
-    {
-        session->focus(window);
-        session->chord({XK_Alt_L, XK_s});
-        verifyExit(*program, 0);
-    }
-
-    void keyOnTheButtonEnds_data()
+    void ends_data()
     {
         // clang-format off
-        QTest::addColumn<unsigned long>("keysym");
-        QTest::newRow("Space") << (unsigned long)XK_space;
-        QTest::newRow("Return") << (unsigned long)XK_Return;
-        QTest::newRow("keypad Enter") << (unsigned long)XK_KP_Enter;
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("the exit button clicked") << Ending{Ending::Way::Click, button.center()};
+        QTest::newRow("Alt+S") << Ending{Ending::Way::Keys, {}, {XK_Alt_L, XK_s}};
+        QTest::newRow("Space on the button") << Ending{Ending::Way::Keys, {}, {XK_space}};
+        QTest::newRow("Return on the button") << Ending{Ending::Way::Keys, {}, {XK_Return}};
+        QTest::newRow("keypad Enter on the button") << Ending{Ending::Way::Keys, {}, {XK_KP_Enter}};
+        QTest::newRow("the window closed") << Ending{Ending::Way::Close};
         // clang-format on
     }
-    void keyOnTheButtonEnds()
+    void ends()
     {
-        QFETCH(unsigned long, keysym);
-        session->focus(window);
-        session->chord({keysym});
-        verifyExit(*program, 0);
-    }
-
-    void closingTheWindowEnds()
-    {
-        session->askToClose(window);
-        verifyExit(*program, 0);
+        QFETCH(Ending, ending);
+        verifyEndsBy(*session, window, *program, ending);
     }
 };
 

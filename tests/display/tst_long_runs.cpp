@@ -66,6 +66,8 @@ const Limits kestraneLimits{.stepKiB = 1024, .boundKiB = 8192};
 // step. Presses go 100 at a time, so that their backlog stays small.
 const Limits moveLimits{.stepKiB = 48, .boundKiB = 1024};
 
+enum class Input { Moves, Presses };
+
 // Memcheck's records (errors and definite leaks) that start in this project's
 // own code: the first frame past the allocator that has a source file is ours.
 // A record that starts in Qt or another library is theirs, even when our code
@@ -105,6 +107,9 @@ QStringList ownRecords(const QString &log)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Limits)
+Q_DECLARE_METATYPE(Input)
 
 class TestLongRuns : public QObject {
     Q_OBJECT
@@ -178,18 +183,30 @@ private Q_SLOTS:
         session.reset();
     }
 
-    void millionMovesIntoKestrane()
+    void noSteadyGrowth_data()
     {
-        start(QStringLiteral(KESTRANE_PROGRAM), u"Programa MouseMove"_qs);
-        int sent = 0;
-        verifyNoLeak([&] { sendMoves(100000, sent); }, kestraneLimits);
+        // clang-format off
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<Input>("input");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<Limits>("limits");
+        QTest::newRow("a million moves into Kestrane")
+            << QStringLiteral(KESTRANE_PROGRAM) << "Programa MouseMove" << Input::Moves << 100000 << kestraneLimits;
+        QTest::newRow("thirty thousand presses into Move")
+            << QStringLiteral(MOVE_PROGRAM) << "Programa Move" << Input::Presses << 3000 << moveLimits;
+        // clang-format on
     }
-
-    void thirtyThousandPressesIntoMove()
+    void noSteadyGrowth()
     {
-        start(QStringLiteral(MOVE_PROGRAM), u"Programa Move"_qs);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(Input, input);
+        QFETCH(int, step);
+        QFETCH(Limits, limits);
+        start(path, title);
         int sent = 0;
-        verifyNoLeak([&] { sendPresses(3000, sent); }, moveLimits);
+        verifyNoLeak([&] { input == Input::Moves ? sendMoves(step, sent) : sendPresses(step, sent); }, limits);
     }
 
     void underMemcheck_data()

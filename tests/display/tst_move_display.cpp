@@ -167,23 +167,19 @@ private Q_SLOTS:
         QCOMPARE(session->screenshot(frame.translated(client.topLeft())), before);
     }
 
-    void exitButtonEnds()
+    void ends_data()
     {
-        session->click(screen(QPoint(40, 144)));
-        verifyExit(*program, 0);
+        // clang-format off
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("the exit button clicked") << Ending{Ending::Way::Click, QPoint(40, 144)};
+        QTest::newRow("Alt+E") << Ending{Ending::Way::Keys, {}, {XK_Alt_L, XK_e}};
+        QTest::newRow("the window closed") << Ending{Ending::Way::Close};
+        // clang-format on
     }
-
-    void altEEnds()
+    void ends()
     {
-        session->focus(window);
-        session->chord({XK_Alt_L, XK_e});
-        verifyExit(*program, 0);
-    }
-
-    void closingTheWindowEnds()
-    {
-        session->askToClose(window);
-        verifyExit(*program, 0);
+        QFETCH(Ending, ending);
+        verifyEndsBy(*session, window, *program, ending);
     }
 };
 

@@ -72,6 +72,12 @@ QString descriptionError(const std::function<void()> &act)
     return {};
 }
 
+template <class F>
+std::function<void()> building()
+{
+    return [] { Form::create<F>(); };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Spoil)
@@ -234,30 +240,29 @@ private Q_SLOTS:
     void badHandlers_data()
     {
         // clang-format off
-        QTest::addColumn<int>("which");
+        QTest::addColumn<std::function<void()>>("build");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no such control") << 0 << "frmSample: handler cmdStop_Click names no control of the window";
-        QTest::newRow("no such event") << 1 << "frmSample: handler Form_Load names an event the window does not have";
-        QTest::newRow("event the control lacks")
-            << 2 << "frmSample: handler optB_Click names an event the control does not have";
-        QTest::newRow("wrong arguments")
-            << 3 << "frmSample: handler Form_MouseDown must take (button, shift, x, y) as (int, int, float, float)";
-        QTest::newRow("not a handler name") << 4 << "frmSample: handler refresh is not named control_Event";
-        QTest::newRow("missing reference") << 5 << "no control named imgNone in frmSample";
-        QTest::newRow("wrong kind") << 6 << "optA in frmSample is a forms::OptionButton, not a forms::Picture";
+        QTest::newRow("no such control") << building<NoSuchControl>()
+            << "frmSample: handler cmdStop_Click names no control of the window";
+        QTest::newRow("no such event") << building<NoSuchEvent>()
+            << "frmSample: handler Form_Load names an event the window does not have";
+        QTest::newRow("event the control lacks") << building<EventTheControlLacks>()
+            << "frmSample: handler optB_Click names an event the control does not have";
+        QTest::newRow("wrong arguments") << building<WrongArguments>()
+            << "frmSample: handler Form_MouseDown must take (button, shift, x, y) as (int, int, float, float)";
+        QTest::newRow("not a handler name") << building<NotAHandlerName>()
+            << "frmSample: handler refresh is not named control_Event";
+        QTest::newRow("missing reference") << building<MissingReference>()
+            << "no control named imgNone in frmSample";
+        QTest::newRow("wrong kind") << building<WrongKindReference>()
+            << "optA in frmSample is a forms::OptionButton, not a forms::Picture";
         // clang-format on
     }
     void badHandlers()
     {
-        QFETCH(int, which);
+        QFETCH(std::function<void()>, build);
         QFETCH(QString, error);
-        const std::function<void()> builds[] = {
-            [] { Form::create<NoSuchControl>(); },        [] { Form::create<NoSuchEvent>(); },
-            [] { Form::create<EventTheControlLacks>(); }, [] { Form::create<WrongArguments>(); },
-            [] { Form::create<NotAHandlerName>(); },      [] { Form::create<MissingReference>(); },
-            [] { Form::create<WrongKindReference>(); },
-        };
-        QCOMPARE(descriptionError(builds[which]), error);
+        QCOMPARE(descriptionError(build), error);
     }
 };
 

@@ -447,24 +447,22 @@ private Q_SLOTS:
     void exitEndsTheProgram_data()
     {
         // clang-format off
-        // A key of 0 is a click of the mouse; the button has the focus.
-        QTest::addColumn<int>("key");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("mouse") << 0 << Qt::KeyboardModifiers();
-        QTest::newRow("Alt+S") << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier);
-        QTest::newRow("Space on the focused button") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
-        QTest::newRow("Return on the focused button") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-        QTest::newRow("Enter on the focused button") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        // No key is a click of the mouse; the button has the focus.
+        QTest::addColumn<std::optional<QKeyCombination>>("key");
+        QTest::newRow("mouse") << std::optional<QKeyCombination>();
+        QTest::newRow("Alt+S") << std::optional(Qt::AltModifier | Qt::Key_S);
+        QTest::newRow("Space on the focused button") << std::optional(QKeyCombination(Qt::Key_Space));
+        QTest::newRow("Return on the focused button") << std::optional(QKeyCombination(Qt::Key_Return));
+        QTest::newRow("Enter on the focused button") << std::optional(Qt::KeypadModifier | Qt::Key_Enter);
         // clang-format on
     }
     void exitEndsTheProgram()
     {
-        QFETCH(int, key);
-        QFETCH(Qt::KeyboardModifiers, modifiers);
-        if (key == 0)
+        QFETCH(std::optional<QKeyCombination>, key);
+        if (!key)
             QTest::mouseClick(handle(), Qt::LeftButton, {}, button.center());
         else
-            QTest::keyClick(handle(), Qt::Key(key), modifiers);
+            QTest::keyClick(handle(), key->key(), key->keyboardModifiers());
         // At once, with no event processed in between: not after a press animation.
         QCOMPARE(recorder->ends, std::vector<int>{0});
         QVERIFY(!window->isVisible());

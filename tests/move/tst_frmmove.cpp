@@ -312,27 +312,25 @@ private Q_SLOTS:
     void exitEndsTheProgram_data()
     {
         // clang-format off
-        // A key of 0 is a click of the mouse; keys other than the access key go
-        // to the focused button.
-        QTest::addColumn<int>("key");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("mouse") << 0 << Qt::KeyboardModifiers();
-        QTest::newRow("Alt+E") << int(Qt::Key_E) << Qt::KeyboardModifiers(Qt::AltModifier);
-        QTest::newRow("Space on the focused button") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
-        QTest::newRow("Return on the focused button") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-        QTest::newRow("Enter on the focused button") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        // No key is a click of the mouse; keys other than the access key go to
+        // the focused button.
+        QTest::addColumn<std::optional<QKeyCombination>>("key");
+        QTest::newRow("mouse") << std::optional<QKeyCombination>();
+        QTest::newRow("Alt+E") << std::optional(Qt::AltModifier | Qt::Key_E);
+        QTest::newRow("Space on the focused button") << std::optional(QKeyCombination(Qt::Key_Space));
+        QTest::newRow("Return on the focused button") << std::optional(QKeyCombination(Qt::Key_Return));
+        QTest::newRow("Enter on the focused button") << std::optional(Qt::KeypadModifier | Qt::Key_Enter);
         // clang-format on
     }
     void exitEndsTheProgram()
     {
-        QFETCH(int, key);
-        QFETCH(Qt::KeyboardModifiers, modifiers);
-        if (key == 0) {
+        QFETCH(std::optional<QKeyCombination>, key);
+        if (!key) {
             clickControl(u"cmdExit"_qs);
         } else {
-            if (modifiers != Qt::AltModifier)
+            if (key->keyboardModifiers() != Qt::AltModifier)
                 control(u"cmdExit"_qs)->setFocus();
-            QTest::keyClick(handle(), Qt::Key(key), modifiers);
+            QTest::keyClick(handle(), key->key(), key->keyboardModifiers());
         }
         // At once, with no event processed in between: not after a press animation.
         QCOMPARE(recorder->ends, std::vector<int>{0});

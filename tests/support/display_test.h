@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <vector>
 
 // What the real-display tests of both programs share. The checks use QtTest's
 // macros; a caller goes on only while QTest::currentTestFailed() is false.
@@ -67,6 +68,29 @@ inline void verifyExit(QProcess &program, int status)
             "exit status " + QByteArray::number(program.exitCode()) + ", stderr:\n" + program.readAllStandardError();
         QFAIL(message.constData());
     }
+}
+
+// A way for a user to end a program, as a row of a table.
+struct Ending {
+    enum class Way { Click, Keys, Close };
+    Way way;
+    QPoint inClient = {};                 // Click: where, in the window's client area
+    std::vector<unsigned long> keys = {}; // Keys: a chord, typed with the window focused
+};
+Q_DECLARE_METATYPE(Ending)
+
+// Ends the program that shows `window` as `ending` says; it exits with status 0.
+inline void verifyEndsBy(XSession &session, XWindow window, QProcess &program, const Ending &ending)
+{
+    switch (ending.way) {
+    case Ending::Way::Click: session.click(session.clientGeometry(window).topLeft() + ending.inClient); break;
+    case Ending::Way::Keys:
+        session.focus(window);
+        session.chord(ending.keys);
+        break;
+    case Ending::Way::Close: session.askToClose(window); break;
+    }
+    verifyExit(program, 0);
 }
 
 inline void stop(std::unique_ptr<QProcess> &program)

@@ -274,11 +274,11 @@ void XSession::click(QPoint at, unsigned number) const
     button(number, false);
 }
 
-void XSession::chord(std::initializer_list<unsigned long> keysyms) const
+void XSession::chord(const std::vector<unsigned long> &keysyms) const
 {
     for (unsigned long keysym : keysyms)
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), True, CurrentTime);
-    for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym)
+    for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym)
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, *keysym), False, CurrentTime);
     sync();
 }

@@ -41,7 +41,7 @@ public:
     void button(unsigned number, bool down) const;
     void click(QPoint at, unsigned number = 1) const;
     // Keys held in order and released in reverse, as a person types a chord.
-    void chord(std::initializer_list<unsigned long> keysyms) const;
+    void chord(const std::vector<unsigned long> &keysyms) const;
     void focus(XWindow window) const;
     void askToClose(XWindow window) const; // what the title bar's close box does
     void resize(XWindow window, QSize size) const;
