@@ -1,6 +1,7 @@
 #include "circle.h"
 #include "display_test.h"
 #include "marks.h"
+#include "points.h"
 
 #include <QtCore/qscopeguard.h>
 #include <QtTest/QtTest>
@@ -39,10 +40,7 @@ class TestKestraneDisplay : public QObject {
     QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
     std::vector<QPoint> onScreen(const std::vector<QPoint> &points) const
     {
-        std::vector<QPoint> moved;
-        for (const QPoint point : points)
-            moved.push_back(screen(point));
-        return moved;
+        return translated(points, client.topLeft());
     }
     size_t circlesShown() const { return marks(shot(), background, button).size(); }
     // The window as it looks with these circles, taking the ink from a drawn one.

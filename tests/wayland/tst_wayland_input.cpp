@@ -2,6 +2,7 @@
 
 #include "decoded_bmp.h"
 #include "marks.h"
+#include "points.h"
 #include "process_stats.h"
 
 #include <move/pictures.h>
@@ -61,10 +62,7 @@ class TestWaylandInput : public QObject {
     QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
     std::vector<QPoint> onScreen(const std::vector<QPoint> &points) const
     {
-        std::vector<QPoint> moved;
-        for (const QPoint point : points)
-            moved.push_back(screen(point));
-        return moved;
+        return translated(points, client.topLeft());
     }
     QImage shot() const { return session->screenshot(client); }
     std::vector<QRect> circles() const { return marks(shot(), background, salir); }
