@@ -1,6 +1,7 @@
 #pragma once
 
 #include "description.h"
+
 #include <QtCore/qmetaobject.h>
 
 #include <string_view>

@@ -10,14 +10,16 @@
 #include <string_view>
 #include <vector>
 
-// How a press on the free surface reaches Form_MouseDown: Qt's platform
-// plugin posts it to the window's QWindow, where Form::eventFilter (events)
-// sees it first and only notes where the pointer is; Qt's QWidgetWindow then
-// sends it to the widget under the pointer, which is the Form itself (a
-// control keeps its own mouse events); Form::mousePressEvent hands the button,
-// the shift state and the position in twips to deliver, which runs the bound
-// method (binding) through QMetaMethod::invoke and treats a RuntimeError or
-// ProgramEnd it raises.
+// One press on the free surface, from Qt to Form_MouseDown:
+// 1. QGuiApplication sends the window system's press to the window's QWindow,
+//    first making up a move to its point when its last motion was elsewhere;
+//    Form::eventFilter drops that move when the pointer was reported there.
+// 2. QWidgetWindow passes the press to the widget under the pointer: the Form
+//    itself on the free surface (a control keeps its own mouse events).
+// 3. Form::mousePressEvent (form_events.cpp) hands deliver the button, the
+//    shift state and the position in twips.
+// 4. deliver runs the method bound to Form_MouseDown (binding.cpp) through
+//    QMetaMethod::invoke, and treats the RuntimeError or ProgramEnd it raises.
 
 namespace forms {
 
