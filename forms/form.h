@@ -69,6 +69,9 @@ public:
     static const Form *running() { return s_running; }
     QString runningHandler() const;
 
+    // The controls that take the focus, in tab order.
+    const std::vector<QWidget *> &tabOrder() const { return m_tabOrder; }
+
     // What the window's drawing operations draw on; made on first use.
     Surface &surface();
 
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<Surface> m_surface;
     HandlerTable m_handlers;
     std::vector<ControlReference *> m_references;
+    std::vector<QWidget *> m_tabOrder;
     // Where the window system last put the pointer over this window, on the screen.
     std::optional<QPointF> m_pointer;
     QMetaMethod m_running;

@@ -44,20 +44,22 @@ void paintBackground(QWidget &control, const std::optional<Colour> &colour)
 }
 
 // `byIndex` holds the controls that have a tab index; the first that takes
-// the focus has it when the window opens.
-void orderTabs(std::vector<std::pair<int, QWidget *>> byIndex)
+// the focus has it when the window opens. Gives those that take the focus,
+// in order.
+std::vector<QWidget *> orderTabs(std::vector<std::pair<int, QWidget *>> byIndex)
 {
     std::sort(byIndex.begin(), byIndex.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QWidget *previous = nullptr;
+    std::vector<QWidget *> order;
     for (const auto &[index, widget] : byIndex) {
         if (widget->focusPolicy() == Qt::NoFocus)
             continue;
-        if (previous)
-            QWidget::setTabOrder(previous, widget);
-        else
+        if (order.empty())
             widget->setFocus();
-        previous = widget;
+        else
+            QWidget::setTabOrder(order.back(), widget);
+        order.push_back(widget);
     }
+    return order;
 }
 
 } // namespace
@@ -148,7 +150,7 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
     // Pictures are drawn on the window's own surface, beneath every other control.
     for (auto picture = pictures.rbegin(); picture != pictures.rend(); ++picture)
         (*picture)->lower();
-    orderTabs(std::move(tabOrder));
+    m_tabOrder = orderTabs(std::move(tabOrder));
 }
 
 QWidget *Form::createControl(const ControlDescription &control, QWidget &parent, QPixmap picture)

@@ -182,10 +182,10 @@ std::vector<qint64> XSession::processes() const
     return pids;
 }
 
-std::unique_ptr<QProcess> XSession::launch(const QString &program, const QStringList &arguments) const
+std::unique_ptr<QProcess> XSession::launch(const QString &program, const QStringList &arguments,
+                                           QProcessEnvironment environment) const
 {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_name);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process->setProcessEnvironment(environment);

@@ -28,7 +28,8 @@ public:
     const QString &failure() const { return m_failure; }
 
     // Runs a program on this display; Qt's own platform plugin is the X11 one.
-    std::unique_ptr<QProcess> launch(const QString &program, const QStringList &arguments = {}) const;
+    std::unique_ptr<QProcess> launch(const QString &program, const QStringList &arguments = {},
+                                     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) const;
 
     // The mapped client window with this title, or 0 after `timeoutMs`.
     XWindow waitForWindow(const QString &title, int timeoutMs = 10000) const;
