@@ -44,14 +44,10 @@ Q_DECLARE_METATYPE(Program)
 Q_DECLARE_METATYPE(States)
 Q_DECLARE_METATYPE(Chords)
 
-class TestAtSpi : public QObject {
+class TestAtSpi : public DisplayTest {
     Q_OBJECT
 
     std::unique_ptr<AtSpiSession> atspi;
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<QProcess> program;
-    XWindow window = 0;
-    QRect client;
     AtSpiObject application;
 
     // Started once the registry knows it, its first control has the focus and
@@ -99,12 +95,10 @@ private Q_SLOTS:
         atspi->listen(u"object:state-changed:"_qs);
     }
     void cleanupTestCase() { atspi.reset(); }
-    void init() { openSession(session, XSession::WindowManager::Bare); }
+    void init() { openDisplay(XSession::WindowManager::Bare); }
     void cleanup()
     {
-        closeAndVerifyExit(*session, window, program);
-        window = 0;
-        session.reset();
+        closeDisplay();
         atspi->forgetEvents({});
     }
 

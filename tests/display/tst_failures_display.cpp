@@ -33,11 +33,8 @@ Q_DECLARE_METATYPE(Trigger)
 Q_DECLARE_METATYPE(State)
 Q_DECLARE_METATYPE(Loss)
 
-class TestFailuresDisplay : public QObject {
+class TestFailuresDisplay : public DisplayTest {
     Q_OBJECT
-
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<QProcess> program;
 
     // Waits for the program's window and does what makes its handler run.
     void trigger(const QString &path, Trigger how)
@@ -60,7 +57,7 @@ class TestFailuresDisplay : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { openSession(session, windowManagerOfTest()); }
+    void init() { openDisplay(windowManagerOfTest()); }
     void cleanup()
     {
         stop(program);

@@ -27,13 +27,9 @@ std::vector<QPoint> grid(int spacing)
 
 } // namespace
 
-class TestKestraneDisplay : public QObject {
+class TestKestraneDisplay : public DisplayTest {
     Q_OBJECT
 
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<QProcess> program;
-    XWindow window = 0;
-    QRect client;
     QRgb background = 0;
 
     QImage shot() const { return session->screenshot(client); }
@@ -78,15 +74,11 @@ class TestKestraneDisplay : public QObject {
 private Q_SLOTS:
     void init()
     {
-        openSession(session, windowManagerOfTest());
+        openDisplay(windowManagerOfTest());
         if (!QTest::currentTestFailed())
             start(QStringLiteral(KESTRANE_PROGRAM));
     }
-    void cleanup()
-    {
-        closeAndVerifyExit(*session, window, program);
-        session.reset();
-    }
+    void cleanup() { closeDisplay(); }
 
     void burstDrawsEveryMove_data()
     {

@@ -111,13 +111,8 @@ QStringList ownRecords(const QString &log)
 Q_DECLARE_METATYPE(Limits)
 Q_DECLARE_METATYPE(Input)
 
-class TestLongRuns : public QObject {
+class TestLongRuns : public DisplayTest {
     Q_OBJECT
-
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<QProcess> program;
-    XWindow window = 0;
-    QRect client;
 
     void start(const QString &path, const QString &title, const QStringList &underTool = {}, int timeoutMs = 10000)
     {
@@ -175,13 +170,8 @@ class TestLongRuns : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { openSession(session, XSession::WindowManager::Bare); }
-    void cleanup()
-    {
-        closeAndVerifyExit(*session, window, program);
-        window = 0;
-        session.reset();
-    }
+    void init() { openDisplay(XSession::WindowManager::Bare); }
+    void cleanup() { closeDisplay(); }
 
     void noSteadyGrowth_data()
     {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QRect client(271, 263, 372, 167);
+const QRect describedClient(271, 263, 372, 167); // from the description, at 15 twips a pixel
 const QColor yellow(255, 255, 0);
 const QPoint cupStart(120, 24), clubStart(160, 24), bellStart(200, 24);
 
@@ -22,12 +22,8 @@ QImage picture(std::span<const unsigned char> bytes)
 
 } // namespace
 
-class TestMoveDisplay : public QObject {
+class TestMoveDisplay : public DisplayTest {
     Q_OBJECT
-
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<QProcess> program;
-    XWindow window = 0;
 
     QImage shot() const { return session->screenshot(client); }
     QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
@@ -51,6 +47,7 @@ class TestMoveDisplay : public QObject {
         startProgram(*session, program, window, u"Programa Move"_qs, path);
         if (QTest::currentTestFailed())
             return;
+        client = describedClient;
         // Painted once the pictures show.
         QTRY_VERIFY(shows(picture(move::cupPicture()), cupStart));
     }
@@ -58,17 +55,13 @@ class TestMoveDisplay : public QObject {
 private Q_SLOTS:
     void init()
     {
-        session = std::make_unique<XSession>(windowManagerOfTest());
-        QVERIFY2(session->isReady(), qPrintable(session->failure()));
-        start(QStringLiteral(MOVE_PROGRAM));
+        openDisplay(windowManagerOfTest());
+        if (!QTest::currentTestFailed())
+            start(QStringLiteral(MOVE_PROGRAM));
     }
-    void cleanup()
-    {
-        closeAndVerifyExit(*session, window, program);
-        session.reset();
-    }
+    void cleanup() { closeDisplay(); }
 
-    void placeAndSize() { QCOMPARE(session->clientGeometry(window), client); }
+    void placeAndSize() { QCOMPARE(session->clientGeometry(window), describedClient); }
 
     void picturesAtTheirPlaces()
     {

@@ -11,13 +11,8 @@
 // Both programs on a real X server at QT_SCALE_FACTOR=2: every logical pixel
 // is two by two on the screen, pictures scaled without smoothing, and every
 // move still draws its circle.
-class TestHighDpiDisplay : public QObject {
+class TestHighDpiDisplay : public DisplayTest {
     Q_OBJECT
-
-    std::unique_ptr<XSession> session;
-    std::unique_ptr<QProcess> program;
-    XWindow window = 0;
-    QRect client;
 
     void start(const QString &path, const QString &title)
     {
@@ -31,13 +26,8 @@ class TestHighDpiDisplay : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { qputenv("QT_SCALE_FACTOR", "2"); }
-    void init() { openSession(session, XSession::WindowManager::Bare); }
-    void cleanup()
-    {
-        closeAndVerifyExit(*session, window, program);
-        window = 0;
-        session.reset();
-    }
+    void init() { openDisplay(XSession::WindowManager::Bare); }
+    void cleanup() { closeDisplay(); }
 
     void kestraneDrawsEveryMove()
     {

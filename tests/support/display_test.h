@@ -128,3 +128,22 @@ inline void verifyErrorTreatment(const XSession &session, QProcess &program, con
     verifyExit(program, 1);
     QCOMPARE(program.readAllStandardError().trimmed().split('\n').last(), report);
 }
+
+// What each real-display test holds: a private X server for each test
+// function, the program under test there, its window and client area.
+class DisplayTest : public QObject {
+protected:
+    void openDisplay(XSession::WindowManager manager) { openSession(session, manager); }
+    // Closes the program's window, as a user would; it must end with status 0.
+    void closeDisplay()
+    {
+        closeAndVerifyExit(*session, window, program);
+        window = 0;
+        session.reset();
+    }
+
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<QProcess> program;
+    XWindow window = 0;
+    QRect client; // on the screen
+};
