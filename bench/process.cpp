@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,16 +27,25 @@ namespace {
 struct Program {
     QString name;
     QString path;
-    QString title;
     QStringList arguments = {};
+    // Inside the exit button, in the client area: the window has been
+    // painted once this shows as it does when the program is idle. Empty: no button.
+    QRect caption = {};
 };
 
-const Program kestrane{u"Kestrane"_qs, QStringLiteral(KESTRANE_PROGRAM), u"Programa MouseMove"_qs};
-const Program move{u"Move"_qs, QStringLiteral(MOVE_PROGRAM), u"Programa Move"_qs};
-const Program baseline{u"Baseline"_qs, QStringLiteral(BASELINE_PROGRAM), u"Baseline"_qs};
-const Program plainKestrane{
-    u"Plain Kestrane"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), u"Plain Kestrane"_qs, {u"kestrane"_qs}};
-const Program plainMove{u"Plain Move"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), u"Plain Move"_qs, {u"move"_qs}};
+const QRect salir = QRect(120, 176, 81, 33).adjusted(8, 8, -8, -8);
+const QRect exitButton = QRect(8, 128, 65, 33).adjusted(8, 8, -8, -8);
+const Program kestrane{u"Kestrane"_qs, QStringLiteral(KESTRANE_PROGRAM), {}, salir};
+const Program move{u"Move"_qs, QStringLiteral(MOVE_PROGRAM), {}, exitButton};
+const Program baseline{u"Baseline"_qs, QStringLiteral(BASELINE_PROGRAM)};
+const Program plainKestrane{u"Plain Kestrane"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), {u"kestrane"_qs}, salir};
+const Program rawXlib{u"Raw Xlib"_qs, QStringLiteral(RAW_XLIB_PROGRAM)};
+const Program plainMove{u"Plain Move"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), {u"move"_qs}, exitButton};
+
+double milliseconds(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
 double residentMiB(qint64 pid)
 {
@@ -58,23 +68,36 @@ class Bench {
 public:
     explicit Bench(XSession &session) : m_session(session) {}
 
-    std::unique_ptr<QProcess> start(const Program &program, double *startupMs = nullptr)
+    struct Startup {
+        double mappedMs = 0;  // from before the fork to the window's MapNotify
+        double paintedMs = 0; // to its exit button's caption on the screen
+        double residentMiB = 0;
+    };
+
+    std::unique_ptr<QProcess> start(const Program &program, Startup *measured = nullptr)
     {
         m_session.movePointer(QPoint(1000, 700));
+        while (m_session.nextMapped(0)) {
+        }
         QElapsedTimer clock;
         clock.start();
         auto process = m_session.launch(program.path, program.arguments);
-        XWindow window = 0;
-        while (!window && clock.elapsed() < 20000) {
-            window = m_session.waitForWindow(program.title, 0);
-            if (!window)
-                QThread::usleep(500);
+        m_window = m_session.nextMapped(20000);
+        Startup startup{.mappedMs = milliseconds(clock)};
+        m_client = m_session.clientGeometry(m_window);
+        const QRect caption = program.caption.translated(m_client.topLeft());
+        const auto settled = m_settledCaptions.find(program.name);
+        if (m_window && settled != m_settledCaptions.end()) {
+            while (m_session.screenshot(caption) != settled->second && clock.elapsed() < 20000)
+                QThread::usleep(200);
+            startup.paintedMs = milliseconds(clock);
         }
-        if (startupMs)
-            *startupMs = double(clock.nsecsElapsed()) / 1e6;
-        m_window = window;
-        m_client = m_session.clientGeometry(window);
         waitUntilIdle(process->processId());
+        if (m_window && !program.caption.isEmpty() && settled == m_settledCaptions.end())
+            m_settledCaptions[program.name] = m_session.screenshot(caption);
+        startup.residentMiB = residentMiB(process->processId());
+        if (measured)
+            *measured = startup;
         return process;
     }
     void stop(std::unique_ptr<QProcess> process)
@@ -85,21 +108,14 @@ public:
         process->waitForFinished();
     }
 
-    struct Startup {
-        double milliseconds;
-        double residentMiB;
-    };
-    Startup startup(const Program &program, int runs)
+    // The first start of each program only learns how its caption looks.
+    Startup startup(const Program &program)
     {
-        std::vector<double> times, memory;
-        for (int run = 0; run < runs; ++run) {
-            double ms = 0;
-            auto process = start(program, &ms);
-            times.push_back(ms);
-            memory.push_back(residentMiB(process->processId()));
-            stop(std::move(process));
-        }
-        return {median(times), median(memory)};
+        if (!program.caption.isEmpty() && !m_settledCaptions.contains(program.name))
+            stop(start(program));
+        Startup measured;
+        stop(start(program, &measured));
+        return measured;
     }
 
     // Points over the free surface of all three windows, no two in a row alike.
@@ -145,10 +161,64 @@ public:
         return double(drawn) / double(points.size());
     }
 
+    // From an XTest move to the circle's ink at that point, read back from
+    // the X server a few pixels at a time; each trial at a fresh point, 10
+    // pixels from the last, over the top of the free surface.
+    std::vector<double> moveLatencies(const Program &program, int trials)
+    {
+        auto process = start(program);
+        const QRgb background = m_session.screenshot(m_client).pixel(2, 2);
+        std::vector<double> latencies;
+        for (int trial = 0; trial < trials; ++trial) {
+            const QPoint at = m_client.topLeft() + QPoint(8 + trial % 29 * 10, 8 + trial / 29 * 10);
+            const QRect ring(at - QPoint(4, 4), QSize(9, 9));
+            QElapsedTimer clock;
+            clock.start();
+            m_session.movePointer(at);
+            while (marks(m_session.screenshot(ring), background).empty() && clock.elapsed() < 1000) {
+            }
+            latencies.push_back(milliseconds(clock));
+        }
+        stop(std::move(process));
+        return latencies;
+    }
+
+    // From an XTest press to the cup's picture where it was pressed; the
+    // pointer is there before the clock starts. The presses go round 15
+    // places of the free surface below the pictures, clear of the controls
+    // and each clear of the last, where the cup lies: a press on it would
+    // be the picture's.
+    std::vector<double> pressLatencies(int trials)
+    {
+        auto process = start(move);
+        auto place = [&](int trial) {
+            return m_client.topLeft() + QPoint(80 + trial % 5 * 32, 50 + trial / 5 % 3 * 30);
+        };
+        m_session.click(place(14));
+        waitUntilIdle(process->processId());
+        const QSize size(24, 22);
+        const QImage cup = m_session.screenshot(QRect(place(14), size));
+        std::vector<double> latencies;
+        for (int trial = 0; trial < trials; ++trial) {
+            const QPoint at = place(trial);
+            m_session.movePointer(at);
+            QElapsedTimer clock;
+            clock.start();
+            m_session.button(1, true);
+            while (m_session.screenshot(QRect(at, size)) != cup && clock.elapsed() < 1000) {
+            }
+            latencies.push_back(milliseconds(clock));
+            m_session.button(1, false);
+        }
+        stop(std::move(process));
+        return latencies;
+    }
+
 private:
     XSession &m_session;
     XWindow m_window = 0;
     QRect m_client;
+    std::map<QString, QImage> m_settledCaptions;
 };
 
 struct InProcess {
@@ -201,13 +271,88 @@ QString machine()
         .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QString::fromLatin1(qVersion()));
 }
 
+constexpr int startupRounds = 11;
+constexpr int latencyTrials = 200;
+
+// A busy loop on every core while it lives.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        for (int core = 0; core < QThread::idealThreadCount(); ++core)
+            m_loops.emplace_back([](std::stop_token stop) {
+                while (!stop.stop_requested()) {
+                }
+            });
+    }
+
+private:
+    std::vector<std::jthread> m_loops;
+};
+
+void latencyRow(const QString &what, std::vector<double> latencies)
+{
+    std::sort(latencies.begin(), latencies.end());
+    auto at = [&](double share) { return latencies[std::min(latencies.size() - 1, size_t(share * latencies.size()))]; };
+    std::printf("| %s | %s | %s | %s | %s |\n", qPrintable(what), qPrintable(number(at(0.5), 2)),
+                qPrintable(number(at(0.95), 2)), qPrintable(number(at(0.99), 2)),
+                qPrintable(number(latencies.back(), 2)));
+}
+
+using Startups = std::vector<Bench::Startup>;
+using Figure = double Bench::Startup::*;
+
+std::vector<double> figures(const Startups &runs, Figure figure)
+{
+    std::vector<double> values;
+    for (const Bench::Startup &run : runs)
+        values.push_back(run.*figure);
+    return values;
+}
+
+// The ratio of the medians, and the lowest and highest ratio of one round's runs.
+QString ratioCell(const Startups &runs, const Startups &reference, Figure figure)
+{
+    std::vector<double> perRound;
+    for (size_t round = 0; round < runs.size() && round < reference.size(); ++round)
+        perRound.push_back(runs[round].*figure / reference[round].*figure);
+    const auto [lowest, highest] = std::minmax_element(perRound.begin(), perRound.end());
+    return u"%1 × (%2–%3)"_qs.arg(number(median(figures(runs, figure)) / median(figures(reference, figure)), 2),
+                                  number(*lowest, 2), number(*highest, 2));
+}
+
+void startupTable(std::map<QString, Startups> &runs)
+{
+    std::printf("| Start-up, median of %d interleaved runs | Kestrane | Plain Kestrane | Kestrane ÷ plain | Move | "
+                "Plain Move | Move ÷ plain | Baseline |\n",
+                startupRounds);
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    auto line = [&](const char *figureName, Figure figure, bool baselineHasIt) {
+        auto cell = [&](const QString &name) { return number(median(figures(runs[name], figure)), 1); };
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", figureName, qPrintable(cell(kestrane.name)),
+                    qPrintable(cell(plainKestrane.name)),
+                    qPrintable(ratioCell(runs[kestrane.name], runs[plainKestrane.name], figure)),
+                    qPrintable(cell(move.name)), qPrintable(cell(plainMove.name)),
+                    qPrintable(ratioCell(runs[move.name], runs[plainMove.name], figure)),
+                    baselineHasIt ? qPrintable(cell(baseline.name)) : "—");
+    };
+    line("From the fork to the window's MapNotify (ms)", &Bench::Startup::mappedMs, true);
+    line("From the fork to the exit button's caption on the screen (ms)", &Bench::Startup::paintedMs, false);
+    line("Resident memory once idle (MiB)", &Bench::Startup::residentMiB, true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    std::fprintf(stderr, "in-process benchmarks...\n");
-    const auto in = runInProcess();
+    // --startup: only the start-up table, for trying a change to start-up.
+    const bool startupOnly = QCoreApplication::arguments().contains(u"--startup"_qs);
+    std::map<QString, InProcess> in;
+    if (!startupOnly) {
+        std::fprintf(stderr, "in-process benchmarks...\n");
+        in = runInProcess();
+    }
     auto ns = [&](const char *name) -> std::optional<double> {
         const auto found = in.find(QString::fromLatin1(name));
         return found == in.end() ? std::nullopt : std::optional<double>(found->second.nanoseconds);
@@ -222,11 +367,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_process: %s\n", qPrintable(session.failure()));
         return 1;
     }
+    session.watchMaps();
     Bench bench(session);
-    std::fprintf(stderr, "start-up...\n");
-    const auto kStart = bench.startup(kestrane, 7), mStart = bench.startup(move, 7),
-               bStart = bench.startup(baseline, 7);
-    const auto kPlain = bench.startup(plainKestrane, 7), mPlain = bench.startup(plainMove, 7);
+    std::fprintf(stderr, "start-up, %d rounds...\n", startupRounds);
+    // Interleaved, so that the machine's drift falls on all alike.
+    std::map<QString, std::vector<Bench::Startup>> startups;
+    for (int round = 0; round < startupRounds; ++round)
+        for (const Program *program : {&kestrane, &plainKestrane, &move, &plainMove, &baseline})
+            startups[program->name].push_back(bench.startup(*program));
+    if (startupOnly) {
+        startupTable(startups);
+        return 0;
+    }
     std::fprintf(stderr, "100,000 moves each, three times...\n");
     // Interleaved and repeated: the machine's own load drifts by a few per cent.
     std::vector<double> k, m, b;
@@ -236,20 +388,31 @@ int main(int argc, char **argv)
         b.push_back(bench.cpuPerMoveMicroseconds(baseline, 100000));
     }
     const double kCpu = median(k), mCpu = median(m), bCpu = median(b);
+    std::fprintf(stderr, "input to screen, %d trials each, idle and with every core busy...\n", latencyTrials);
+    std::vector<std::pair<QString, std::vector<double>>> latencies;
+    for (const bool busy : {false, true}) {
+        std::optional<BusyCores> load;
+        if (busy)
+            load.emplace();
+        const QString condition = busy ? u", every core busy"_qs : u", idle"_qs;
+        for (const Program *program : {&kestrane, &baseline, &rawXlib})
+            latencies.emplace_back(program->name + u": a move"_qs + condition,
+                                   bench.moveLatencies(*program, latencyTrials));
+        latencies.emplace_back(u"Move: a press"_qs + condition, bench.pressLatencies(latencyTrials));
+    }
     std::fprintf(stderr, "bursts...\n");
     const double kShare = bench.burstShareDrawn(kestrane) * 100, bShare = bench.burstShareDrawn(baseline) * 100;
 
     std::printf("Machine: %s\n\n", qPrintable(machine()));
+    startupTable(startups);
+    std::printf("\n| From XTest input to its pixels on the X server, %d trials (ms) | median | p95 | p99 | max |\n",
+                latencyTrials);
+    std::printf("|---|---|---|---|---|\n");
+    for (const auto &[what, trials] : latencies)
+        latencyRow(what, trials);
+    std::printf("\n");
     std::printf("| Figure | Kestrane | Move | Baseline | Kestrane ÷ baseline | Move ÷ baseline |\n");
     std::printf("|---|---|---|---|---|---|\n");
-    row(u"Start-up until the window is mapped, median of 7 (ms)"_qs, kStart.milliseconds, mStart.milliseconds,
-        bStart.milliseconds, 1);
-    row(u"Resident memory after start, median of 7 (MiB)"_qs, kStart.residentMiB, mStart.residentMiB,
-        bStart.residentMiB, 1);
-    row(u"The same controls in plain Qt widgets: start-up, median of 7 (ms)"_qs, kPlain.milliseconds,
-        mPlain.milliseconds, bStart.milliseconds, 1);
-    row(u"The same controls in plain Qt widgets: resident memory (MiB)"_qs, kPlain.residentMiB, mPlain.residentMiB,
-        bStart.residentMiB, 1);
     row(u"CPU time per XTest move, over 100,000, median of 3 (µs)"_qs, kCpu, mCpu, bCpu, 2);
     row(u"Share of a 646-move burst drawn (%)"_qs, kShare, std::nullopt, bShare, 1);
     row(u"In-process: one move through Qt's delivery, repainted (ns); baseline: the bare Qt widget"_qs,

@@ -52,6 +52,7 @@ void runProgram(const char *program, Form &(*startUp)())
         static char *arguments[] = {name, nullptr};
         int count = 1;
         holdMessagesWhileStarting(program);
+        std::jthread fonts = readFontConfiguration();
         QApplication application(count, arguments);
         releaseHeldMessages();
         checkScreenDepth(program);
@@ -61,6 +62,7 @@ void runProgram(const char *program, Form &(*startUp)())
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
         endOnDisplayLoss(program);
+        fonts.join();
 
         try {
             Form &window = startUp();

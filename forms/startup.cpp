@@ -6,6 +6,8 @@
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qscreen.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +109,13 @@ void checkScreenDepth(const char *program)
     if (screen && screen->depth() < 15)
         fail(program,
              QStringLiteral("the display has %1 bits a pixel; drawing needs 15 at least").arg(screen->depth()));
+}
+
+std::jthread readFontConfiguration()
+{
+    // Qt's own first call finds it done; fontconfig's initialisation is safe
+    // to race with, should Qt come first.
+    return std::jthread([] { FcInit(); });
 }
 
 } // namespace forms::detail

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 namespace forms::detail {
 
 // What a program checks before it builds its application object. Each fault
@@ -19,6 +21,13 @@ void checkScaleFactor(const char *program);
 // the held messages on.
 void holdMessagesWhileStarting(const char *program);
 void releaseHeldMessages();
+
+// Reads fontconfig's configuration and caches on a thread of its own while
+// the application object is built; otherwise that falls on the building of
+// the first window or its first paint (from 2.3 to 14 ms on the machines
+// measured). The caller joins it before the first window is built, where Qt
+// first asks fontconfig.
+[[nodiscard]] std::jthread readFontConfiguration();
 
 // The screen has colours enough for Qt to draw on: 15 bits a pixel at least.
 // On fewer its painters cannot start and the window stays black.

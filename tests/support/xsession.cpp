@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -221,6 +222,31 @@ XWindow XSession::waitForWindow(const QString &title, int timeoutMs) const
         QThread::msleep(20);
     } while (!deadline.hasExpired());
     return 0;
+}
+
+void XSession::watchMaps() const
+{
+    XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+    XSync(m_display, False);
+}
+
+XWindow XSession::nextMapped(int timeoutMs) const
+{
+    const Window root = DefaultRootWindow(m_display);
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == MapNotify && event.xmap.event == root)
+                return event.xmap.window;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return 0;
+        pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+        poll(&connection, 1, int(std::min<qint64>(left, 1000)));
+    }
 }
 
 QRect XSession::clientGeometry(Window window) const

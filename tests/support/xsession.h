@@ -34,6 +34,12 @@ public:
     // The mapped client window with this title, or 0 after `timeoutMs`.
     XWindow waitForWindow(const QString &title, int timeoutMs = 10000) const;
     QRect clientGeometry(XWindow window) const; // in screen coordinates
+    // From now on the X server reports each window mapped on the root window
+    // (with no window manager, each top-level window) to nextMapped.
+    void watchMaps() const;
+    // The next window mapped since watchMaps, or 0 after `timeoutMs`; 0 at
+    // once when none has been reported and `timeoutMs` is 0.
+    XWindow nextMapped(int timeoutMs) const;
     QImage screenshot(const QRect &area) const;
 
     void movePointer(QPoint at) const;
