@@ -4,6 +4,7 @@
 #include "startup.h"
 #include "version.h"
 
+#include <QtGui/qicon.h>
 #include <QtWidgets/qapplication.h>
 
 #include <csignal>
@@ -37,7 +38,7 @@ void discard(Form &window)
     std::erase_if(windows(), [&](const std::unique_ptr<Form> &owned) { return owned.get() == &window; });
 }
 
-void runProgram(const char *program, Form &(*startUp)())
+void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)())
 {
     openStandardStreams();
     checkScaleFactor(program);
@@ -58,6 +59,11 @@ void runProgram(const char *program, Form &(*startUp)())
         checkScreenDepth(program);
         QApplication::setApplicationName(QString::fromUtf8(program));
         QApplication::setApplicationVersion(QString::fromLatin1(versionText));
+        // A Wayland compositor matches the window's app id to the entry of
+        // that name; an X11 desktop matches the entry's StartupWMClass to
+        // the window's class, which is the program's name.
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopEntry));
+        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(desktopEntry)));
         // Every pointer move reaches the window's handler: the platform may not
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);

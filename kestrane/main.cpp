@@ -4,5 +4,5 @@
 
 int main()
 {
-    forms::RunProgram<frmKestrane>("Kestrane");
+    forms::RunProgram<frmKestrane>("Kestrane", "mousedemos-kestrane");
 }

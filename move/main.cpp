@@ -4,5 +4,5 @@
 
 int main()
 {
-    forms::RunProgram<frmMove>("Move");
+    forms::RunProgram<frmMove>("Move", "mousedemos-move");
 }

@@ -1,6 +1,7 @@
 #include <move/pictures.h>
 
 #include "decoded_bmp.h"
+#include "xsession.h"
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtGui/qimage.h>
@@ -116,6 +117,53 @@ private Q_SLOTS:
                 QTest::addRow("%s %d", icon, size) << QString::fromLatin1(icon) << size;
         // clang-format on
     }
+    void windowsAreTheirEntries_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Move") << "Move" << "Programa Move" << "mousedemos-move";
+        QTest::newRow("Kestrane") << "Kestrane" << "Programa MouseMove" << "mousedemos-kestrane";
+        // clang-format on
+    }
+    // Installed, each program's window carries its entry's icon and the
+    // class that the entry names as its StartupWMClass.
+    void windowsAreTheirEntries()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, title);
+        QFETCH(QString, entry);
+        QFile desktopFile(installed(u"share/applications/"_qs + entry + u".desktop"_qs));
+        QVERIFY(desktopFile.open(QIODevice::ReadOnly));
+        QString startupClass;
+        for (const QByteArray &line : desktopFile.readAll().split('\n'))
+            if (line.startsWith("StartupWMClass="))
+                startupClass = QString::fromUtf8(line.mid(int(qstrlen("StartupWMClass="))));
+        QVERIFY2(!startupClass.isEmpty(), "the entry names no StartupWMClass");
+
+        XSession session(XSession::WindowManager::Bare);
+        QVERIFY2(session.isReady(), qPrintable(session.failure()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_DIRS"_qs, installed(u"share"_qs) + u":/usr/share"_qs);
+        auto running = session.launch(installed(u"bin/"_qs + program), {}, environment);
+        const auto stop = qScopeGuard([&] {
+            running->kill();
+            running->waitForFinished();
+        });
+        const XWindow window = session.waitForWindow(title);
+        QVERIFY2(window, "the window did not appear");
+        QCOMPARE(session.windowClass(window), startupClass);
+        const QImage icon = session.windowIcon(window);
+        const QImage largest(installed(u"share/icons/hicolor/192x192/apps/"_qs + entry + u".png"_qs));
+        QVERIFY(!largest.isNull());
+        QCOMPARE(icon.size(), largest.size());
+        QCOMPARE(icon, largest.convertToFormat(QImage::Format_ARGB32));
+        session.askToClose(window);
+        QVERIFY(running->waitForFinished(5000));
+        QCOMPARE(running->exitCode(), 0);
+    }
+
     void iconsAreSharp()
     {
         QFETCH(QString, icon);

@@ -224,6 +224,47 @@ XWindow XSession::waitForWindow(const QString &title, int timeoutMs) const
     return 0;
 }
 
+QString XSession::windowClass(Window window) const
+{
+    XClassHint hint{};
+    if (!XGetClassHint(m_display, window, &hint))
+        return {};
+    const QString name = QString::fromLatin1(hint.res_class);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+QImage XSession::windowIcon(Window window) const
+{
+    const Atom icon = XInternAtom(m_display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(m_display, window, icon, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data)
+            != Success
+        || !data)
+        return {};
+    // Width, height and ARGB pixels, one long each, for every size in turn.
+    const auto *values = reinterpret_cast<const unsigned long *>(data);
+    QImage largest;
+    for (unsigned long at = 0; at + 2 <= items;) {
+        const unsigned long width = values[at], height = values[at + 1];
+        if (width == 0 || height == 0 || at + 2 + width * height > items)
+            break;
+        if (int(width) > largest.width()) {
+            largest = QImage(int(width), int(height), QImage::Format_ARGB32);
+            for (unsigned long i = 0; i < width * height; ++i)
+                largest.setPixel(int(i % width), int(i / width), QRgb(values[at + 2 + i]));
+        }
+        at += 2 + width * height;
+    }
+    XFree(data);
+    return largest;
+}
+
 void XSession::watchMaps() const
 {
     XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);

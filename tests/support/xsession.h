@@ -34,6 +34,11 @@ public:
     // The mapped client window with this title, or 0 after `timeoutMs`.
     XWindow waitForWindow(const QString &title, int timeoutMs = 10000) const;
     QRect clientGeometry(XWindow window) const; // in screen coordinates
+    // The class half of the window's WM_CLASS, which desktops match to a
+    // menu entry's StartupWMClass.
+    QString windowClass(XWindow window) const;
+    // The largest of the icons the window carries (_NET_WM_ICON); null when none.
+    QImage windowIcon(XWindow window) const;
     // From now on the X server reports each window mapped on the root window
     // (with no window manager, each top-level window) to nextMapped.
     void watchMaps() const;

@@ -307,6 +307,22 @@ QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs) const
     return area;
 }
 
+QString SwaySession::appId(const QString &title, int timeoutMs) const
+{
+    QString id;
+    waitFor(
+        [&] {
+            QByteArray tree;
+            if (!swaymsg({u"-t"_qs, u"get_tree"_qs, u"-r"_qs}, &tree))
+                return false;
+            const QJsonObject node = findNode(QJsonDocument::fromJson(tree).object(), title);
+            id = node.value(u"app_id").toString();
+            return !node.isEmpty();
+        },
+        timeoutMs);
+    return id;
+}
+
 void SwaySession::close(const QString &title) const
 {
     swaymsg({criteria(title) + u" kill"_qs});

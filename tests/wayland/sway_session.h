@@ -40,6 +40,9 @@ public:
     // `at` of the screen and returns that area, or an empty one when no such
     // window appears within `timeoutMs`.
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) const;
+    // The app id the window titled `title` gave the compositor (empty for an
+    // X11 window), once it shows within `timeoutMs`.
+    QString appId(const QString &title, int timeoutMs = 10000) const;
     // Asks the window to close, as a title bar's close box would.
     void close(const QString &title) const;
 

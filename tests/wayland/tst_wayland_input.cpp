@@ -302,6 +302,31 @@ private Q_SLOTS:
         QCOMPARE(shot(), before);
     }
 
+    // The compositor shows each window under its menu entry: the app id is
+    // the entry's name.
+    void appIdIsTheMenuEntry_data()
+    {
+        QTest::addColumn<bool>("kestrane");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Kestrane") << true << "mousedemos-kestrane";
+        QTest::newRow("Move") << false << "mousedemos-move";
+    }
+    void appIdIsTheMenuEntry()
+    {
+        QFETCH(bool, kestrane);
+        QFETCH(QString, entry);
+        if (kestrane)
+            startKestrane(Platform::Wayland);
+        else
+            startMove(Platform::Wayland);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(session->appId(title), entry);
+        QVERIFY(QFile::exists(QStringLiteral(DESKTOP_SOURCE_DIR "/") + entry + u".desktop"_qs));
+        session->close(title);
+        verifyExit(0);
+    }
+
     // Each program by its access key, by a click on its exit button and by
     // the compositor's close, each with status 0.
     void programEnds_data()
