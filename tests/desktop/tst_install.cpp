@@ -154,11 +154,11 @@ private Q_SLOTS:
         const XWindow window = session.waitForWindow(title);
         QVERIFY2(window, "the window did not appear");
         QCOMPARE(session.windowClass(window), startupClass);
-        const QImage icon = session.windowIcon(window);
+        // The icon comes once the window has been painted.
         const QImage largest(installed(u"share/icons/hicolor/192x192/apps/"_qs + entry + u".png"_qs));
         QVERIFY(!largest.isNull());
-        QCOMPARE(icon.size(), largest.size());
-        QCOMPARE(icon, largest.convertToFormat(QImage::Format_ARGB32));
+        QTRY_COMPARE(session.windowIcon(window).size(), largest.size());
+        QCOMPARE(session.windowIcon(window), largest.convertToFormat(QImage::Format_ARGB32));
         session.askToClose(window);
         QVERIFY(running->waitForFinished(5000));
         QCOMPARE(running->exitCode(), 0);
