@@ -57,10 +57,14 @@ protected:
         if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed())
             return false;
         watched->removeEventFilter(this);
-        QMetaObject::invokeMethod(
-            qApp, [name = m_name] { QApplication::setWindowIcon(installedIcon(name)); }, Qt::QueuedConnection);
-        deleteLater();
+        // Handled after the expose, and so after the paint.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
         return false;
+    }
+    void customEvent(QEvent *) override
+    {
+        QApplication::setWindowIcon(installedIcon(m_name));
+        deleteLater();
     }
 
 private:
