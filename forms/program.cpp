@@ -3,10 +3,8 @@
 #include "displayloss.h"
 #include "startup.h"
 #include "version.h"
+#include "windowicon.h"
 
-#include <QtCore/qdir.h>
-#include <QtCore/qfileinfo.h>
-#include <QtGui/qicon.h>
 #include <QtGui/qwindow.h>
 #include <QtWidgets/qapplication.h>
 
@@ -26,50 +24,6 @@ std::vector<std::unique_ptr<Form>> &windows()
     static auto *owned = new std::vector<std::unique_ptr<Form>>;
     return *owned;
 }
-
-// The icon installed beside the program (bin/../share/icons/hicolor), in
-// every size there is. Looking it up through the icon theme instead took 3
-// ms and 1 MiB for the theme's index; an empty icon where none is installed.
-QIcon installedIcon(const QString &name)
-{
-    const QDir sizes(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor"));
-    QIcon icon;
-    for (const QString &size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString file = sizes.filePath(size + QStringLiteral("/apps/") + name + QStringLiteral(".png"));
-        if (QFileInfo::exists(file))
-            icon.addFile(file);
-    }
-    return icon;
-}
-
-// Decoding the icon takes 1 ms, which would come before the first paint; so
-// the windows take it once the first window has been exposed, and so painted.
-class IconOnceShown : public QObject {
-public:
-    IconOnceShown(QWindow &window, QString name) : QObject(&window), m_name(std::move(name))
-    {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Expose || !static_cast<QWindow *>(watched)->isExposed())
-            return false;
-        watched->removeEventFilter(this);
-        // Handled after the expose, and so after the paint.
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-        return false;
-    }
-    void customEvent(QEvent *) override
-    {
-        QApplication::setWindowIcon(installedIcon(m_name));
-        deleteLater();
-    }
-
-private:
-    QString m_name;
-};
 } // namespace
 
 Form &adopt(std::unique_ptr<Form> window)
@@ -120,7 +74,7 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
             Form &window = startUp();
             window.show();
             window.activateWindow();
-            new IconOnceShown(*window.windowHandle(), QString::fromUtf8(desktopEntry));
+            takeIconOnceShown(*window.windowHandle(), QString::fromUtf8(desktopEntry));
             status = QApplication::exec();
         } catch (const RuntimeError &error) {
             seam().treat(error, nullptr);
