@@ -33,7 +33,8 @@ struct Program {
     QRect caption = {};
 };
 
-const QRect salir = QRect(120, 176, 81, 33).adjusted(8, 8, -8, -8);
+const QRect salirButton(120, 176, 81, 33);
+const QRect salir = salirButton.adjusted(8, 8, -8, -8);
 const QRect exitButton = QRect(8, 128, 65, 33).adjusted(8, 8, -8, -8);
 const Program kestrane{u"Kestrane"_qs, QStringLiteral(KESTRANE_PROGRAM), {}, salir};
 const Program move{u"Move"_qs, QStringLiteral(MOVE_PROGRAM), {}, exitButton};
@@ -146,17 +147,16 @@ public:
     double burstShareDrawn(const Program &program)
     {
         auto process = start(program);
-        const QRect button(120, 176, 81, 33);
         const QImage before = m_session.screenshot(m_client);
         const QRgb background = before.pixel(2, 2);
         std::vector<QPoint> points;
-        for (int y = 6; y + 4 < button.top(); y += 9)
+        for (int y = 6; y + 4 < salirButton.top(); y += 9)
             for (int x = 6; x + 4 < m_client.width(); x += 9)
                 points.push_back(m_client.topLeft() + QPoint(x, y));
         m_session.movePointerThrough(points);
         waitUntilIdle(process->processId());
         QThread::msleep(200);
-        const size_t drawn = marks(m_session.screenshot(m_client), background, button).size();
+        const size_t drawn = marks(m_session.screenshot(m_client), background, salirButton).size();
         stop(std::move(process));
         return double(drawn) / double(points.size());
     }

@@ -26,6 +26,22 @@ QString withoutAccessKey(const QString &caption)
     return plain;
 }
 
+// The interface of the child at `index` of `children`, or null.
+template <class Child>
+QAccessibleInterface *interfaceAt(const std::vector<Child *> &children, int index)
+{
+    return index >= 0 && index < int(children.size()) ? QAccessible::queryAccessibleInterface(children[index])
+                                                      : nullptr;
+}
+
+// Where `child` stands in `children`, or -1.
+template <class Child>
+int indexAmong(const std::vector<Child *> &children, const QAccessibleInterface *child)
+{
+    const auto found = std::find(children.begin(), children.end(), child ? child->object() : nullptr);
+    return found == children.end() ? -1 : int(found - children.begin());
+}
+
 // A container's children as assistive technology sees them: its controls in
 // order, with each radio group once, where its first button stands.
 std::vector<QObject *> presentedChildren(const QWidget &container)
@@ -49,22 +65,17 @@ public:
     AccessibleContainer(QWidget *container, QAccessible::Role role) : QAccessibleWidget(container, role) {}
 
     int childCount() const override { return int(presentedChildren(*widget()).size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const std::vector<QObject *> children = presentedChildren(*widget());
-        return index >= 0 && index < int(children.size()) ? QAccessible::queryAccessibleInterface(children[index])
-                                                          : nullptr;
-    }
+    QAccessibleInterface *child(int index) const override { return interfaceAt(presentedChildren(*widget()), index); }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const std::vector<QObject *> children = presentedChildren(*widget());
-        const auto found = std::find(children.begin(), children.end(), child ? child->object() : nullptr);
-        return found == children.end() ? -1 : int(found - children.begin());
+        return indexAmong(presentedChildren(*widget()), child);
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        for (int index = childCount() - 1; index >= 0; --index)
-            if (QAccessibleInterface *found = child(index); found && found->rect().contains(x, y))
+        const std::vector<QObject *> children = presentedChildren(*widget());
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            if (QAccessibleInterface *found = QAccessible::queryAccessibleInterface(*child);
+                found && found->rect().contains(x, y))
                 return found;
         return nullptr;
     }
@@ -84,26 +95,16 @@ public:
 
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(group()->parent()); }
     int childCount() const override { return int(inTabOrder().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const std::vector<QAbstractButton *> buttons = inTabOrder();
-        return index >= 0 && index < int(buttons.size()) ? QAccessible::queryAccessibleInterface(buttons[index])
-                                                         : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const std::vector<QAbstractButton *> buttons = inTabOrder();
-        const auto found = std::find(buttons.begin(), buttons.end(), child ? child->object() : nullptr);
-        return found == buttons.end() ? -1 : int(found - buttons.begin());
-    }
+    QAccessibleInterface *child(int index) const override { return interfaceAt(inTabOrder(), index); }
+    int indexOfChild(const QAccessibleInterface *child) const override { return indexAmong(inTabOrder(), child); }
     QAccessible::Role role() const override { return QAccessible::Grouping; }
     QAccessible::State state() const override { return {}; }
     QString text(QAccessible::Text) const override { return {}; }
     QRect rect() const override
     {
         QRect united;
-        for (int index = 0; index < childCount(); ++index)
-            united |= child(index)->rect();
+        for (QAbstractButton *button : inTabOrder())
+            united |= QAccessible::queryAccessibleInterface(button)->rect();
         return united;
     }
 

@@ -5,7 +5,6 @@
 #include <QtDBus/qdbusargument.h>
 #include <QtDBus/qdbusconnectioninterface.h>
 #include <QtDBus/qdbusmessage.h>
-#include <QtDBus/qdbusmetatype.h>
 #include <QtTest/qtest.h>
 
 #include <signal.h>
@@ -19,7 +18,7 @@ const auto registryService = u"org.a11y.atspi.Registry"_qs;
 // A D-Bus value that is a structure or an array comes as a QDBusArgument.
 QDBusArgument argument(const QVariant &value)
 {
-    if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
         return argument(value.value<QDBusVariant>().variant());
     return value.value<QDBusArgument>();
 }
@@ -115,13 +114,8 @@ bool AtSpiSession::startBuses()
     }
     // The accessibility bus and the registry are the launcher's children's
     // children, and are left behind when it ends.
-    const QDBusMessage busPid =
-        m_bus.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_qs, u"/org/freedesktop/DBus"_qs,
-                                                  u"org.freedesktop.DBus"_qs, u"GetConnectionUnixProcessID"_qs)
-                   << u"org.freedesktop.DBus"_qs);
-    if (busPid.type() == QDBusMessage::ReplyMessage)
-        m_daemons.push_back(busPid.arguments().value(0).toLongLong());
-    m_daemons.push_back(m_bus.interface()->servicePid(registryService).value());
+    for (const QString &daemon : {u"org.freedesktop.DBus"_qs, registryService})
+        m_daemons.push_back(m_bus.interface()->servicePid(daemon).value());
 
     m_bus.connect(QString(), QString(), u"org.a11y.atspi.Event.Object"_qs, u"StateChanged"_qs, this,
                   SLOT(receiveStateChange(QDBusMessage)));
@@ -286,11 +280,6 @@ QStringList AtSpiSession::actions(const AtSpiObject &object) const
 QString AtSpiSession::keyBinding(const AtSpiObject &object, int action) const
 {
     return call(object, u"org.a11y.atspi.Action"_qs, u"GetKeyBinding"_qs, {action}).arguments().value(0).toString();
-}
-
-bool AtSpiSession::doAction(const AtSpiObject &object, int action) const
-{
-    return call(object, u"org.a11y.atspi.Action"_qs, u"DoAction"_qs, {action}).arguments().value(0).toBool();
 }
 
 std::vector<AtSpiObject> AtSpiSession::related(const AtSpiObject &object, unsigned relation) const

@@ -77,7 +77,6 @@ public:
     QStringList actions(const AtSpiObject &object) const;
     QString keyBinding(const AtSpiObject &object, int action) const;
     std::vector<AtSpiObject> related(const AtSpiObject &object, unsigned relation) const;
-    bool doAction(const AtSpiObject &object, int action) const;
 
     // Registers for an event with the registry, as a listener does;
     // applications report it from then on. "object:state-changed:".

@@ -54,10 +54,10 @@ class TestAtSpi : public DisplayTest {
     // what it told of that is forgotten.
     void start(const Program &which)
     {
-        program = session->launch(which.path, {}, atspi->environment(QProcessEnvironment::systemEnvironment()));
-        QVERIFY(program->waitForStarted());
-        window = session->waitForWindow(which.title);
-        QVERIFY2(window, "the window did not appear");
+        startProgram(*session, program, window, which.title, which.path, {}, 10000,
+                     atspi->environment(QProcessEnvironment::systemEnvironment()));
+        if (QTest::currentTestFailed())
+            return;
         client = session->clientGeometry(window);
         application = atspi->application(which.application);
         QVERIFY2(!application.isNull(), "the program did not register with AT-SPI's registry");

@@ -15,6 +15,18 @@ class TestInstall : public QObject {
     QTemporaryDir prefix;
 
     QString installed(const QString &path) const { return prefix.filePath(path); }
+    QString entryPath(const QString &entry) const { return installed(u"share/applications/%1.desktop"_qs.arg(entry)); }
+    // The value of `key` in the installed menu entry; empty where it has none.
+    QString entryValue(const QString &entry, const QByteArray &key) const
+    {
+        QFile file(entryPath(entry));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.startsWith(key + '='))
+                return QString::fromUtf8(line.mid(key.size() + 1));
+        return {};
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -91,17 +103,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, exec);
-        const QString path = installed(u"share/applications/%1.desktop"_qs.arg(entry));
+        const QString path = entryPath(entry);
         QProcess validate;
         validate.start(u"desktop-file-validate"_qs, {path});
         QVERIFY2(validate.waitForFinished(10000), "desktop-file-validate did not run");
         const QByteArray complaints = validate.readAllStandardOutput() + validate.readAllStandardError();
         QVERIFY2(validate.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        QVERIFY(text.contains("\nExec=" + exec.toLatin1() + '\n'));
-        QVERIFY(text.contains("\nIcon=" + entry.toLatin1() + '\n'));
+        QCOMPARE(entryValue(entry, "Exec"), exec);
+        QCOMPARE(entryValue(entry, "Icon"), entry);
         // The icon it names is installed.
         QVERIFY(QFileInfo::exists(installed(u"share/icons/hicolor/48x48/apps/%1.png"_qs.arg(entry))));
     }
@@ -134,12 +143,7 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QFETCH(QString, title);
         QFETCH(QString, entry);
-        QFile desktopFile(installed(u"share/applications/"_qs + entry + u".desktop"_qs));
-        QVERIFY(desktopFile.open(QIODevice::ReadOnly));
-        QString startupClass;
-        for (const QByteArray &line : desktopFile.readAll().split('\n'))
-            if (line.startsWith("StartupWMClass="))
-                startupClass = QString::fromUtf8(line.mid(int(qstrlen("StartupWMClass="))));
+        const QString startupClass = entryValue(entry, "StartupWMClass");
         QVERIFY2(!startupClass.isEmpty(), "the entry names no StartupWMClass");
 
         XSession session(XSession::WindowManager::Bare);

@@ -36,9 +36,10 @@ inline void openSession(std::unique_ptr<XSession> &session, XSession::WindowMana
 // `window` stays 0 when it does not appear.
 inline void startProgram(const XSession &session, std::unique_ptr<QProcess> &program, XWindow &window,
                          const QString &title, const QString &path, const QStringList &arguments = {},
-                         int timeoutMs = 10000)
+                         int timeoutMs = 10000,
+                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    program = session.launch(path, arguments);
+    program = session.launch(path, arguments, environment);
     QVERIFY(program->waitForStarted());
     window = session.waitForWindow(title, timeoutMs);
     QVERIFY2(window, qPrintable(u"the window did not appear; the program is "_qs
