@@ -1,24 +1,20 @@
 #include "sway_session.h"
 
 #include <QtCore/qdatastream.h>
-#include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qregularexpression.h>
-#include <QtCore/qthread.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <unistd.h>
 
-#include <functional>
-
 namespace {
 
-const QSize screenSize(1024, 768);
+const QSize screenSize = CompositorSession::screenSize;
 // sway will not run as root; there it runs as nobody.
 constexpr uid_t unprivileged = 65534;
 
@@ -29,17 +25,6 @@ const char config[] = "output HEADLESS-1 resolution 1024x768 position 0 0\n"
                       "focus_follows_mouse no\n"
                       "for_window [app_id=\".*\"] floating enable, border none\n"
                       "for_window [class=\".*\"] floating enable, border none\n";
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 QString socketIn(const QString &directory, const QString &pattern)
 {
@@ -149,31 +134,17 @@ SwaySession::SwaySession()
         return;
     }
 
-    auto input = std::make_unique<QProcess>();
-    input->setProcessEnvironment(clientEnvironment());
-    input->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    input->start(QStringLiteral(VIRTUAL_INPUT_PROGRAM),
-                 {QString::number(screenSize.width()), QString::number(screenSize.height())});
-    if (!input->waitForStarted()) {
-        m_failure = u"the virtual input devices did not start"_qs;
-        return;
-    }
-    m_input = std::move(input);
-    if (!sync()) {
-        m_input.reset();
-        m_failure = u"the virtual input devices did not come up"_qs;
-    }
+    m_input = InputClient::start(clientEnvironment(), &m_failure);
 }
 
 SwaySession::~SwaySession()
 {
-    for (auto *process : {m_input.get(), m_sway.get()}) {
-        if (process && process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000)) {
-                process->kill();
-                process->waitForFinished();
-            }
+    m_input.reset();
+    if (m_sway && m_sway->state() != QProcess::NotRunning) {
+        m_sway->terminate();
+        if (!m_sway->waitForFinished(3000)) {
+            m_sway->kill();
+            m_sway->waitForFinished();
         }
     }
 }
@@ -273,18 +244,10 @@ std::unique_ptr<QProcess> SwaySession::launch(const QString &program, Platform p
     } else {
         environment.insert(u"QT_QPA_PLATFORM"_qs, u"wayland"_qs);
     }
-    auto process = std::make_unique<QProcess>();
-    if (!protocolLog.isEmpty()) {
-        // To a file, which never fills as a pipe does and holds the program up.
-        environment.insert(u"WAYLAND_DEBUG"_qs, u"client"_qs);
-        process->setStandardErrorFile(protocolLog);
-    }
-    process->setProcessEnvironment(environment);
-    process->start(program, {});
-    return process;
+    return startClient(program, environment, protocolLog);
 }
 
-QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs) const
+QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs)
 {
     QRect area;
     auto where = [&] {
@@ -323,64 +286,9 @@ QString SwaySession::appId(const QString &title, int timeoutMs) const
     return id;
 }
 
-void SwaySession::close(const QString &title) const
+void SwaySession::close(const QString &title)
 {
     swaymsg({criteria(title) + u" kill"_qs});
-}
-
-bool SwaySession::send(const QByteArray &commands)
-{
-    if (!m_input)
-        return false;
-    m_input->write(commands);
-    while (m_input->bytesToWrite() > 0)
-        if (!m_input->waitForBytesWritten(10000))
-            return false;
-    return true;
-}
-
-void SwaySession::movePointerThrough(const std::vector<QPoint> &points, int pauseMs)
-{
-    QByteArray commands;
-    for (const QPoint point : points) {
-        commands += "move " + QByteArray::number(point.x()) + ' ' + QByteArray::number(point.y()) + '\n';
-        if (pauseMs)
-            commands += "pause " + QByteArray::number(pauseMs) + '\n';
-    }
-    send(commands);
-}
-
-void SwaySession::button(unsigned code, bool down)
-{
-    send("button " + QByteArray::number(code) + (down ? " 1\n" : " 0\n"));
-}
-
-void SwaySession::click(QPoint at, unsigned code)
-{
-    movePointer(at);
-    button(code, true);
-    button(code, false);
-}
-
-bool SwaySession::sync()
-{
-    if (!send("sync\n"))
-        return false;
-    QDeadlineTimer deadline(30000);
-    while (!m_input->canReadLine())
-        if (deadline.hasExpired() || !m_input->waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    return m_input->readLine().trimmed() == "synced";
-}
-
-void SwaySession::chord(std::initializer_list<unsigned> codes)
-{
-    QByteArray commands;
-    for (const unsigned code : codes)
-        commands += "key " + QByteArray::number(code) + " 1\n";
-    for (auto code = std::rbegin(codes); code != std::rend(codes); ++code)
-        commands += "key " + QByteArray::number(*code) + " 0\n";
-    send(commands);
 }
 
 QImage SwaySession::screenshot(const QRect &area) const

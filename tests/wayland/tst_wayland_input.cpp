@@ -1,3 +1,4 @@
+#include "compositor_session.h"
 #include "sway_session.h"
 
 #include "decoded_bmp.h"
@@ -14,10 +15,11 @@
 #include <memory>
 
 // Both programs under a real compositor with real input, on Qt's Wayland
-// platform and on X11 through the compositor's XWayland.
+// platform and, where the compositor has XWayland, on X11 through it. The
+// compositor is the one COMPOSITOR names: sway, kwin or mutter.
 namespace {
 
-using Platform = SwaySession::Platform;
+using Platform = CompositorSession::Platform;
 
 const QPoint origin(100, 100); // where each window is put, in whole pixels
 
@@ -46,12 +48,12 @@ QImage picture(std::span<const unsigned char> bytes)
 
 } // namespace
 
-Q_DECLARE_METATYPE(SwaySession::Platform)
+Q_DECLARE_METATYPE(CompositorSession::Platform)
 
 class TestWaylandInput : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SwaySession> session;
+    std::unique_ptr<CompositorSession> session;
     std::unique_ptr<QProcess> program;
     QString title;
     QRect client;
@@ -80,16 +82,31 @@ class TestWaylandInput : public QObject {
         pids.push_back(program->processId());
         QVERIFY2(waitUntilIdle(pids, 3, [] { QThread::msleep(10); }), "the program or the compositor stayed busy");
     }
-    // The Wayland pointer motions the program has received since last asked.
-    int motionsReceived()
+    // Where the Wayland pointer events the program has received since last
+    // asked put the pointer, surface-local, in order: each motion, and each
+    // enter that no motion to the same place follows.
+    std::vector<QPoint> placesReceived()
     {
-        static const QRegularExpression motion(u"wl_pointer@\\d+\\.motion\\("_qs);
+        static const QRegularExpression event(
+            u"wl_pointer@\\d+\\.(enter\\([^,]*, [^,]*|motion\\([^,]*), (-?[\\d.]+), (-?[\\d.]+)\\)"_qs);
         QFile log(protocolLog.fileName());
         if (!log.open(QIODevice::ReadOnly) || !log.seek(logRead))
-            return -1;
+            return {};
         const QByteArray added = log.readAll();
         logRead += added.size();
-        return int(QString::fromLatin1(added).count(motion));
+        std::vector<QPoint> places;
+        bool entered = false;
+        for (const QRegularExpressionMatch &match : event.globalMatch(QString::fromLatin1(added))) {
+            const QPoint at(qRound(match.captured(2).toDouble()), qRound(match.captured(3).toDouble()));
+            const bool enter = match.captured(1).startsWith(u"enter");
+            if (entered && !enter && places.back() == at) {
+                entered = false;
+                continue;
+            }
+            entered = enter;
+            places.push_back(at);
+        }
+        return places;
     }
 
     void start(const QString &path, const QString &windowTitle, Platform platform, bool logProtocol = false)
@@ -155,17 +172,18 @@ class TestWaylandInput : public QObject {
         session->click(screen(at));
     }
 
-    static void addPlatforms()
+    void addPlatforms() const
     {
         QTest::addColumn<Platform>("platform");
         QTest::newRow("Wayland") << Platform::Wayland;
-        QTest::newRow("X11 through XWayland") << Platform::X11;
+        if (session->offersX11())
+            QTest::newRow("X11 through XWayland") << Platform::X11;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        session = std::make_unique<SwaySession>();
+        session = startCompositor(qEnvironmentVariable("COMPOSITOR"));
         QVERIFY2(session->isReady(), qPrintable(session->failure()));
     }
     void cleanupTestCase() { session.reset(); }
@@ -192,8 +210,10 @@ private Q_SLOTS:
         // clang-format off
         QTest::newRow("Wayland, 646 as fast as they go") << Platform::Wayland << 9 << 646 << 0;
         QTest::newRow("Wayland, 300 paced 1 ms apart") << Platform::Wayland << 12 << 300 << 1;
-        QTest::newRow("X11, 646 as fast as they go") << Platform::X11 << 9 << 646 << 0;
-        QTest::newRow("X11, 300 paced 1 ms apart") << Platform::X11 << 12 << 300 << 1;
+        if (session->offersX11()) {
+            QTest::newRow("X11, 646 as fast as they go") << Platform::X11 << 9 << 646 << 0;
+            QTest::newRow("X11, 300 paced 1 ms apart") << Platform::X11 << 12 << 300 << 1;
+        }
         // clang-format on
     }
     void burstDrawsEveryMove()
@@ -208,16 +228,20 @@ private Q_SLOTS:
             return;
         const std::vector<QPoint> points = grid(spacing, size_t(count));
         QCOMPARE(points.size(), size_t(count));
-        motionsReceived();
+        placesReceived();
         session->movePointerThrough(onScreen(points), pauseMs);
         settle();
-        QTRY_COMPARE_WITH_TIMEOUT(circles().size(), points.size(), 20000);
-        if (wayland)
-            QCOMPARE(motionsReceived(), count);
-        // Each where its move was.
+        // The program's part: a circle for each place the pointer was said
+        // to be, each there. Through XWayland the program's own protocol is
+        // not logged; there every move sent counts.
+        const std::vector<QPoint> received = wayland ? placesReceived() : points;
+        QTRY_COMPARE_WITH_TIMEOUT(circles().size(), received.size(), 20000);
         const std::vector<QRect> found = circles();
         for (size_t i = 0; i < found.size(); ++i)
-            QCOMPARE(found[i], QRect(points[i] - QPoint(3, 3), QSize(6, 6)));
+            QCOMPARE(found[i], QRect(received[i] - QPoint(3, 3), QSize(6, 6)));
+        // The compositor's part: every move sent reached the program.
+        QVERIFY2(received == points,
+                 qPrintable(u"the compositor passed on %1 of the %2 moves"_qs.arg(received.size()).arg(points.size())));
     }
 
     void movesOverTheButtonDrawNothing_data() { addPlatforms(); }
@@ -315,13 +339,16 @@ private Q_SLOTS:
     {
         QFETCH(bool, kestrane);
         QFETCH(QString, entry);
+        auto *sway = dynamic_cast<SwaySession *>(session.get());
+        if (!sway)
+            QSKIP("only sway tells the tests a window's app id");
         if (kestrane)
             startKestrane(Platform::Wayland);
         else
             startMove(Platform::Wayland);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(session->appId(title), entry);
+        QCOMPARE(sway->appId(title), entry);
         QVERIFY(QFile::exists(QStringLiteral(DESKTOP_SOURCE_DIR "/") + entry + u".desktop"_qs));
         session->close(title);
         verifyExit(0);
@@ -335,7 +362,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kestrane");
         QTest::addColumn<unsigned>("accessKey"); // with Alt; 0 for none
         QTest::addColumn<QPoint>("exitButton");  // where to click; null for no click
-        const std::pair<const char *, Platform> platforms[] = {{"Wayland", Platform::Wayland}, {"X11", Platform::X11}};
+        std::vector<std::pair<const char *, Platform>> platforms{{"Wayland", Platform::Wayland}};
+        if (session->offersX11())
+            platforms.emplace_back("X11", Platform::X11);
         for (const auto &[name, platform] : platforms) {
             // clang-format off
             QTest::addRow("%s, Kestrane by Alt+S", name) << platform << true << unsigned(KEY_S) << QPoint();

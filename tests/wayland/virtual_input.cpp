@@ -1,14 +1,15 @@
-// A pointer and a keyboard for the tests on a wlroots compositor, driven
-// through its virtual-pointer and virtual-keyboard interfaces. It reads one
-// command a line from stdin:
+// A pointer and a keyboard for the tests on a compositor, driven through a
+// wlroots compositor's virtual-pointer and virtual-keyboard interfaces or
+// through KWin's fake input. It reads one command a line from stdin:
 //   move X Y            the pointer to (X, Y) of the screen, one motion
 //   button CODE 1|0     a button (Linux input code) pressed or released
 //   key CODE 1|0        a key (Linux input code) pressed or released
 //   pause MS            nothing for MS milliseconds
 //   sync                answers "synced" once the compositor has all before it
-// Both devices live as long as this process: the seat has a pointer or a
+// The devices live as long as this process: the seat has a pointer or a
 // keyboard only while some such device exists, and one keyboard with the
 // usual keymap throughout means no keymap changes under the clients.
+#include "fake-input-client.h"
 #include "virtual-keyboard-v1-client.h"
 #include "virtual-pointer-v1-client.h"
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +37,7 @@ struct Globals {
     wl_seat *seat = nullptr;
     zwlr_virtual_pointer_manager_v1 *pointers = nullptr;
     zwp_virtual_keyboard_manager_v1 *keyboards = nullptr;
+    org_kde_kwin_fake_input *fakeInput = nullptr;
 };
 
 void announce(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
@@ -48,6 +51,9 @@ void announce(void *data, wl_registry *registry, uint32_t name, const char *inte
     else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         globals.keyboards = static_cast<zwp_virtual_keyboard_manager_v1 *>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0)
+        globals.fakeInput = static_cast<org_kde_kwin_fake_input *>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4)); // 4: absolute motion, keys
 }
 
 void withdraw(void *, wl_registry *, uint32_t) {}
@@ -98,6 +104,112 @@ xkb_keymap *sendKeymap(zwp_virtual_keyboard_v1 *keyboard, xkb_context *context)
     return keymap;
 }
 
+class Devices {
+public:
+    virtual ~Devices() = default;
+    virtual void move(uint32_t x, uint32_t y) = 0;
+    virtual void button(uint32_t code, bool down) = 0;
+    virtual void key(uint32_t code, bool down) = 0;
+};
+
+class WlrootsDevices final : public Devices {
+public:
+    WlrootsDevices(const Globals &globals, uint32_t width, uint32_t height)
+        : m_pointer(zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat)),
+          m_keyboard(zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat)),
+          m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS)),
+          m_keymap(m_context ? sendKeymap(m_keyboard, m_context) : nullptr),
+          m_keys(m_keymap ? xkb_state_new(m_keymap) : nullptr), m_width(width), m_height(height)
+    {}
+    ~WlrootsDevices() override
+    {
+        xkb_state_unref(m_keys);
+        xkb_keymap_unref(m_keymap);
+        xkb_context_unref(m_context);
+        zwp_virtual_keyboard_v1_destroy(m_keyboard);
+        zwlr_virtual_pointer_v1_destroy(m_pointer);
+    }
+    bool isReady() const { return m_keys != nullptr; }
+
+    void move(uint32_t x, uint32_t y) override
+    {
+        zwlr_virtual_pointer_v1_motion_absolute(m_pointer, now(), x, y, m_width, m_height);
+        zwlr_virtual_pointer_v1_frame(m_pointer);
+    }
+    void button(uint32_t code, bool down) override
+    {
+        zwlr_virtual_pointer_v1_button(m_pointer, now(), code,
+                                       down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+        zwlr_virtual_pointer_v1_frame(m_pointer);
+    }
+    void key(uint32_t code, bool down) override
+    {
+        zwp_virtual_keyboard_v1_key(m_keyboard, now(), code,
+                                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        // The modifiers follow the keys, as a real keyboard's do; xkb
+        // numbers keys 8 above the input codes.
+        xkb_state_update_key(m_keys, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        zwp_virtual_keyboard_v1_modifiers(m_keyboard, xkb_state_serialize_mods(m_keys, XKB_STATE_MODS_DEPRESSED),
+                                          xkb_state_serialize_mods(m_keys, XKB_STATE_MODS_LATCHED),
+                                          xkb_state_serialize_mods(m_keys, XKB_STATE_MODS_LOCKED),
+                                          xkb_state_serialize_layout(m_keys, XKB_STATE_LAYOUT_EFFECTIVE));
+    }
+
+private:
+    zwlr_virtual_pointer_v1 *m_pointer;
+    zwp_virtual_keyboard_v1 *m_keyboard;
+    xkb_context *m_context;
+    xkb_keymap *m_keymap;
+    xkb_state *m_keys;
+    uint32_t m_width, m_height;
+};
+
+// KWin keeps the keymap and the modifiers itself, and takes the motion in
+// the screen's own coordinates.
+class FakeInputDevices final : public Devices {
+public:
+    explicit FakeInputDevices(org_kde_kwin_fake_input *fakeInput) : m_fakeInput(fakeInput)
+    {
+        org_kde_kwin_fake_input_authenticate(m_fakeInput, "virtual_input", "the tests' pointer and keyboard");
+    }
+    ~FakeInputDevices() override { org_kde_kwin_fake_input_destroy(m_fakeInput); }
+
+    void move(uint32_t x, uint32_t y) override
+    {
+        org_kde_kwin_fake_input_pointer_motion_absolute(m_fakeInput, wl_fixed_from_int(int(x)),
+                                                        wl_fixed_from_int(int(y)));
+    }
+    void button(uint32_t code, bool down) override
+    {
+        org_kde_kwin_fake_input_button(m_fakeInput, code,
+                                       down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+    }
+    void key(uint32_t code, bool down) override
+    {
+        org_kde_kwin_fake_input_keyboard_key(m_fakeInput, code,
+                                             down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+
+private:
+    org_kde_kwin_fake_input *m_fakeInput;
+};
+
+std::unique_ptr<Devices> makeDevices(const Globals &globals, uint32_t width, uint32_t height)
+{
+    if (globals.seat && globals.pointers && globals.keyboards) {
+        auto devices = std::make_unique<WlrootsDevices>(globals, width, height);
+        if (devices->isReady())
+            return devices;
+        std::fprintf(stderr, "virtual_input: cannot make the keymap\n");
+        return nullptr;
+    }
+    if (globals.fakeInput)
+        return std::make_unique<FakeInputDevices>(globals.fakeInput);
+    std::fprintf(stderr, "virtual_input: the compositor offers neither virtual pointers and keyboards nor fake "
+                         "input; KWin offers it only to a program whose menu entry asks for it\n");
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -116,21 +228,9 @@ int main(int argc, char **argv)
     wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &globals);
     wl_display_roundtrip(display);
-    if (!globals.seat || !globals.pointers || !globals.keyboards) {
-        std::fprintf(stderr, "virtual_input: the compositor offers no seat, virtual pointers or virtual keyboards\n");
+    std::unique_ptr<Devices> devices = makeDevices(globals, width, height);
+    if (!devices)
         return 1;
-    }
-    zwlr_virtual_pointer_v1 *pointer =
-        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
-    zwp_virtual_keyboard_v1 *keyboard =
-        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat);
-    xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_keymap *keymap = context ? sendKeymap(keyboard, context) : nullptr;
-    if (!keymap) {
-        std::fprintf(stderr, "virtual_input: cannot make the keymap\n");
-        return 1;
-    }
-    xkb_state *keys = xkb_state_new(keymap);
     wl_display_roundtrip(display);
 
     std::string line;
@@ -141,26 +241,15 @@ int main(int argc, char **argv)
         if (command == "move") {
             uint32_t x = 0, y = 0;
             words >> x >> y;
-            zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, width, height);
-            zwlr_virtual_pointer_v1_frame(pointer);
+            devices->move(x, y);
         } else if (command == "button") {
             uint32_t code = 0, down = 0;
             words >> code >> down;
-            zwlr_virtual_pointer_v1_button(pointer, now(), code,
-                                           down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
-            zwlr_virtual_pointer_v1_frame(pointer);
+            devices->button(code, down != 0);
         } else if (command == "key") {
             uint32_t code = 0, down = 0;
             words >> code >> down;
-            zwp_virtual_keyboard_v1_key(keyboard, now(), code,
-                                        down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-            // The modifiers follow the keys, as a real keyboard's do; xkb
-            // numbers keys 8 above the input codes.
-            xkb_state_update_key(keys, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-            zwp_virtual_keyboard_v1_modifiers(keyboard, xkb_state_serialize_mods(keys, XKB_STATE_MODS_DEPRESSED),
-                                              xkb_state_serialize_mods(keys, XKB_STATE_MODS_LATCHED),
-                                              xkb_state_serialize_mods(keys, XKB_STATE_MODS_LOCKED),
-                                              xkb_state_serialize_layout(keys, XKB_STATE_LAYOUT_EFFECTIVE));
+            devices->key(code, down != 0);
         } else if (command == "pause") {
             int ms = 0;
             words >> ms;
@@ -182,11 +271,7 @@ int main(int argc, char **argv)
                      std::strerror(wl_display_get_error(display)));
         return 1;
     }
-    xkb_state_unref(keys);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
-    zwp_virtual_keyboard_v1_destroy(keyboard);
-    zwlr_virtual_pointer_v1_destroy(pointer);
+    devices.reset();
     wl_display_disconnect(display);
     return 0;
 }

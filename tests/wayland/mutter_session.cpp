@@ -1,0 +1,252 @@
+#include "mutter_session.h"
+
+#include <QtDBus/qdbusconnectioninterface.h>
+#include <QtDBus/qdbusextratypes.h>
+#include <QtDBus/qdbusmessage.h>
+#include <QtDBus/qdbusreply.h>
+#include <QtTest/qtest.h>
+
+#include <thread>
+
+namespace {
+
+const auto socketName = u"wayland-mutter"_qs;
+const auto remoteDesktop = u"org.gnome.Mutter.RemoteDesktop"_qs;
+const auto screenCast = u"org.gnome.Mutter.ScreenCast"_qs;
+
+// The stream's node, told once the cast runs.
+class StreamWatch : public QObject {
+    Q_OBJECT
+public:
+    uint node = 0;
+public Q_SLOTS:
+    void added(uint id) { node = id; }
+};
+
+} // namespace
+
+MutterSession::MutterSession()
+{
+    if (!m_home.isValid() || !m_runtime.isValid()) {
+        m_failure = u"no temporary directory"_qs;
+        return;
+    }
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_bus = std::make_unique<SessionBus>(environment());
+    if (!m_bus->isReady()) {
+        m_failure = m_bus->failure();
+        return;
+    }
+    // The screen cast needs PipeWire, and WirePlumber to link its stream to
+    // whoever reads it.
+    if (!startProcess(m_pipewire, u"pipewire"_qs, {}) || !startProcess(m_wireplumber, u"wireplumber"_qs, {})
+        || !startProcess(m_mutter, u"mutter"_qs,
+                         {u"--headless"_qs, u"--wayland"_qs, u"--no-x11"_qs, u"--virtual-monitor"_qs,
+                          u"%1x%2"_qs.arg(screenSize.width()).arg(screenSize.height()), u"--wayland-display"_qs,
+                          socketName}))
+        return;
+    QDBusConnectionInterface *names = m_bus->connection().interface();
+    const bool up = waitFor([&] {
+        return (QFile::exists(m_runtime.filePath(socketName)) && names->isServiceRegistered(remoteDesktop).value()
+                && names->isServiceRegistered(screenCast).value())
+               || m_mutter.state() == QProcess::NotRunning;
+    });
+    if (!up || m_mutter.state() == QProcess::NotRunning) {
+        m_failure = u"mutter did not come up: "_qs + QString::fromLocal8Bit(m_mutter.readAll());
+        return;
+    }
+    if (!startRemoteDesktop())
+        return;
+    m_desktop = screen();
+    if (m_desktop.size() != screenSize)
+        m_failure = u"no screenshot of mutter's screen through PipeWire"_qs;
+}
+
+MutterSession::~MutterSession()
+{
+    if (!m_session.isEmpty())
+        callSession(u"Stop"_qs, {});
+    for (QProcess *process : {&m_mutter, &m_wireplumber, &m_pipewire}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+}
+
+QProcessEnvironment MutterSession::environment() const
+{
+    QProcessEnvironment environment;
+    environment.insert(u"PATH"_qs, qEnvironmentVariable("PATH"));
+    environment.insert(u"HOME"_qs, m_home.path());
+    environment.insert(u"XDG_CONFIG_HOME"_qs, m_home.filePath(u"config"_qs));
+    environment.insert(u"XDG_DATA_HOME"_qs, m_home.filePath(u"data"_qs));
+    environment.insert(u"XDG_CACHE_HOME"_qs, m_home.filePath(u"cache"_qs));
+    environment.insert(u"XDG_STATE_HOME"_qs, m_home.filePath(u"state"_qs));
+    environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
+    // The settings' defaults, with no settings daemon to keep them.
+    environment.insert(u"GSETTINGS_BACKEND"_qs, u"memory"_qs);
+    if (m_bus)
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
+    return environment;
+}
+
+bool MutterSession::startProcess(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        m_failure = program + u" did not start; is it installed?"_qs;
+        return false;
+    }
+    return true;
+}
+
+bool MutterSession::startRemoteDesktop()
+{
+    QDBusConnection bus = m_bus->connection();
+    const QDBusReply<QDBusObjectPath> session = bus.call(QDBusMessage::createMethodCall(
+        remoteDesktop, u"/org/gnome/Mutter/RemoteDesktop"_qs, remoteDesktop, u"CreateSession"_qs));
+    if (!session.isValid()) {
+        m_failure = u"no remote desktop session: "_qs + session.error().message();
+        return false;
+    }
+    m_session = session.value().path();
+    QDBusMessage getId =
+        QDBusMessage::createMethodCall(remoteDesktop, m_session, u"org.freedesktop.DBus.Properties"_qs, u"Get"_qs);
+    getId << remoteDesktop + u".Session"_qs << u"SessionId"_qs;
+    const QDBusReply<QVariant> id = bus.call(getId);
+
+    // Motion to a point of the screen is motion in a cast of it.
+    QDBusMessage createCast =
+        QDBusMessage::createMethodCall(screenCast, u"/org/gnome/Mutter/ScreenCast"_qs, screenCast, u"CreateSession"_qs);
+    createCast << QVariantMap{{u"remote-desktop-session-id"_qs, id.value()}};
+    const QDBusReply<QDBusObjectPath> cast = bus.call(createCast);
+    if (!id.isValid() || !cast.isValid()) {
+        m_failure = u"no screen cast: "_qs + cast.error().message();
+        return false;
+    }
+    QDBusMessage record = QDBusMessage::createMethodCall(screenCast, cast.value().path(), screenCast + u".Session"_qs,
+                                                         u"RecordMonitor"_qs);
+    record << u"Meta-0"_qs << QVariantMap();
+    const QDBusReply<QDBusObjectPath> stream = bus.call(record);
+    if (!stream.isValid()) {
+        m_failure = u"no cast of the monitor: "_qs + stream.error().message();
+        return false;
+    }
+    m_stream = stream.value().path();
+    StreamWatch watch;
+    bus.connect(screenCast, m_stream, screenCast + u".Stream"_qs, u"PipeWireStreamAdded"_qs, &watch, SLOT(added(uint)));
+    if (!callSession(u"Start"_qs, {}) || !QTest::qWaitFor([&] { return watch.node != 0; }, 10000)) {
+        m_failure = u"the remote desktop session did not start: "_qs + QString::fromLocal8Bit(m_mutter.readAll());
+        return false;
+    }
+    m_node = watch.node;
+    return true;
+}
+
+bool MutterSession::callSession(const QString &method, const QVariantList &arguments) const
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(remoteDesktop, m_session, remoteDesktop + u".Session"_qs, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = m_bus->connection().call(call);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    qWarning("mutter refused %s: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+    return false;
+}
+
+std::vector<qint64> MutterSession::processes() const
+{
+    return {m_mutter.processId()};
+}
+
+std::unique_ptr<QProcess> MutterSession::launch(const QString &program, Platform, const QString &protocolLog)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DISPLAY"_qs);
+    environment.insert(u"WAYLAND_DISPLAY"_qs, socketName);
+    environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
+    environment.insert(u"QT_QPA_PLATFORM"_qs, u"wayland"_qs);
+    environment.insert(u"QT_WAYLAND_DISABLE_WINDOWDECORATION"_qs, u"1"_qs);
+    return startClient(program, environment, protocolLog);
+}
+
+QRect MutterSession::place(const QString &, QPoint, int timeoutMs)
+{
+    // Shown once two screenshots in a row find it in the same place.
+    QRect area, last;
+    const bool shown = waitFor(
+        [&] {
+            last = std::exchange(area, shownWindow(screen(), m_desktop));
+            return !area.isEmpty() && area == last;
+        },
+        timeoutMs);
+    return shown ? area : QRect();
+}
+
+void MutterSession::close(const QString &)
+{
+    chord({KEY_LEFTALT, KEY_F4});
+}
+
+void MutterSession::movePointerThrough(const std::vector<QPoint> &points, int pauseMs)
+{
+    for (const QPoint point : points) {
+        callSession(u"NotifyPointerMotionAbsolute"_qs, {m_stream, double(point.x()), double(point.y())});
+        if (pauseMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+}
+
+void MutterSession::button(unsigned code, bool down)
+{
+    callSession(u"NotifyPointerButton"_qs, {int(code), down});
+}
+
+void MutterSession::chord(std::initializer_list<unsigned> codes)
+{
+    for (const unsigned code : codes)
+        callSession(u"NotifyKeyboardKeycode"_qs, {code, true});
+    for (auto code = std::rbegin(codes); code != std::rend(codes); ++code)
+        callSession(u"NotifyKeyboardKeycode"_qs, {*code, false});
+}
+
+bool MutterSession::sync()
+{
+    // Answered after all calls before it; what they brought may still be on
+    // its way through mutter's input thread, which its being idle tells.
+    return m_bus->connection()
+               .call(QDBusMessage::createMethodCall(remoteDesktop, m_session, u"org.freedesktop.DBus.Peer"_qs,
+                                                    u"Ping"_qs))
+               .type()
+           == QDBusMessage::ReplyMessage;
+}
+
+// One frame of the cast, through GStreamer's PipeWire source.
+QImage MutterSession::screen() const
+{
+    QProcess gst;
+    gst.setProcessEnvironment(environment());
+    gst.start(u"gst-launch-1.0"_qs, {u"-q"_qs, u"pipewiresrc"_qs, u"path=%1"_qs.arg(m_node), u"num-buffers=1"_qs,
+                                     u"!"_qs, u"videoconvert"_qs, u"!"_qs, u"pngenc"_qs, u"!"_qs, u"fdsink"_qs});
+    if (!gst.waitForFinished(10000)) {
+        gst.kill();
+        gst.waitForFinished();
+        return {};
+    }
+    return QImage::fromData(gst.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+QImage MutterSession::screenshot(const QRect &area) const
+{
+    return screen().copy(area);
+}
+
+#include "mutter_session.moc"
