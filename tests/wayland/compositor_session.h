@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A private compositor for one test program, on a headless screen of
@@ -24,6 +25,10 @@ public:
     const QString &failure() const { return m_failure; }
     // Whether X11 clients can run here, through the compositor's XWayland.
     virtual bool offersX11() const { return false; }
+    // Whether, in a flood of moves, the compositor may send the window a
+    // leave of its own accord and hold back the moves until a later enter:
+    // mutter does.
+    virtual bool breaksFloods() const { return false; }
     // Processes besides the compositor that pass input on to the clients,
     // whose being idle says they have done so.
     virtual std::vector<qint64> processes() const { return {}; }
@@ -37,6 +42,10 @@ public:
     // within `timeoutMs`, with its top-left at `at` where the compositor
     // lets windows be put; an empty one when no such window shows.
     virtual QRect place(const QString &title, QPoint at, int timeoutMs = 10000) = 0;
+    // The app id the window titled `title` gave the compositor, which the
+    // compositor matches to a menu entry (empty for an X11 window), once it
+    // shows; none where the compositor does not tell it.
+    virtual std::optional<QString> appId(const QString &) { return std::nullopt; }
     // Asks the window to close, as a title bar's close box would.
     virtual void close(const QString &title) = 0;
 

@@ -74,6 +74,7 @@ KWinSession::KWinSession()
     }
     QProcessEnvironment kwinEnvironment = environment();
     kwinEnvironment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
+    kwinEnvironment.insert(u"QT_LOGGING_RULES"_qs, u"kwin_scripting.debug=true"_qs);
     m_kwin = std::make_unique<QProcess>();
     m_kwin->setProcessEnvironment(kwinEnvironment);
     m_kwin->setProcessChannelMode(QProcess::MergedChannels);
@@ -187,6 +188,24 @@ QRect KWinSession::place(const QString &title, QPoint at, int timeoutMs)
     if (!waitFor([&] { return (area = shownWindow(screenshot(screen), m_desktop)).topLeft() == at; }, timeoutMs))
         return {};
     return area;
+}
+
+std::optional<QString> KWinSession::appId(const QString &title)
+{
+    const QByteArray said = "app id " + QByteArray::number(m_scripts + 1) + ": [";
+    if (!runOnWindow(title, u"print(\"%1\" + window.desktopFileName + \"]\")"_qs.arg(QLatin1String(said))))
+        return QString();
+    qsizetype from = -1, to = -1;
+    waitFor([&] {
+        m_kwin->waitForReadyRead(0); // reads what the pipe holds
+        m_printed += m_kwin->readAll();
+        from = m_printed.indexOf(said);
+        to = m_printed.indexOf(']', from);
+        return from >= 0 && to >= 0;
+    });
+    if (from < 0 || to < 0)
+        return QString();
+    return QString::fromUtf8(m_printed.mid(from + said.size(), to - from - said.size()));
 }
 
 void KWinSession::close(const QString &title)

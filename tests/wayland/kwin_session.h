@@ -16,6 +16,7 @@ public:
     std::unique_ptr<QProcess> launch(const QString &program, Platform platform,
                                      const QString &protocolLog = {}) override;
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) override;
+    std::optional<QString> appId(const QString &title) override;
     void close(const QString &title) override;
 
     void movePointerThrough(const std::vector<QPoint> &points, int pauseMs = 0) override
@@ -40,5 +41,6 @@ private:
     std::unique_ptr<QProcess> m_kwin;
     std::unique_ptr<InputClient> m_input;
     int m_scripts = 0;
-    QImage m_desktop; // the screen with no window
+    QByteArray m_printed; // what KWin has printed, scripts' print() among it
+    QImage m_desktop;     // the screen with no window
 };

@@ -198,8 +198,13 @@ void MutterSession::close(const QString &)
 
 void MutterSession::movePointerThrough(const std::vector<QPoint> &points, int pauseMs)
 {
+    // Sent without waiting for each answer, as the other compositors' input
+    // clients send theirs: a refusal shows as a move not passed on.
     for (const QPoint point : points) {
-        callSession(u"NotifyPointerMotionAbsolute"_qs, {m_stream, double(point.x()), double(point.y())});
+        QDBusMessage motion = QDBusMessage::createMethodCall(remoteDesktop, m_session, remoteDesktop + u".Session"_qs,
+                                                             u"NotifyPointerMotionAbsolute"_qs);
+        motion.setArguments({m_stream, double(point.x()), double(point.y())});
+        m_bus->connection().send(motion);
         if (pauseMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }

@@ -15,6 +15,7 @@ public:
     MutterSession();
     ~MutterSession() override;
 
+    bool breaksFloods() const override { return true; }
     // mutter itself, which passes input on from a thread of its own after
     // it has answered the call that brought it.
     std::vector<qint64> processes() const override;

@@ -270,19 +270,17 @@ QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs)
     return area;
 }
 
-QString SwaySession::appId(const QString &title, int timeoutMs) const
+std::optional<QString> SwaySession::appId(const QString &title)
 {
     QString id;
-    waitFor(
-        [&] {
-            QByteArray tree;
-            if (!swaymsg({u"-t"_qs, u"get_tree"_qs, u"-r"_qs}, &tree))
-                return false;
-            const QJsonObject node = findNode(QJsonDocument::fromJson(tree).object(), title);
-            id = node.value(u"app_id").toString();
-            return !node.isEmpty();
-        },
-        timeoutMs);
+    waitFor([&] {
+        QByteArray tree;
+        if (!swaymsg({u"-t"_qs, u"get_tree"_qs, u"-r"_qs}, &tree))
+            return false;
+        const QJsonObject node = findNode(QJsonDocument::fromJson(tree).object(), title);
+        id = node.value(u"app_id").toString();
+        return !node.isEmpty();
+    });
     return id;
 }
 

@@ -21,9 +21,7 @@ public:
     std::unique_ptr<QProcess> launch(const QString &program, Platform platform,
                                      const QString &protocolLog = {}) override;
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) override;
-    // The app id the window titled `title` gave the compositor (empty for an
-    // X11 window), once it shows within `timeoutMs`.
-    QString appId(const QString &title, int timeoutMs = 10000) const;
+    std::optional<QString> appId(const QString &title) override;
     void close(const QString &title) override;
 
     void movePointerThrough(const std::vector<QPoint> &points, int pauseMs = 0) override

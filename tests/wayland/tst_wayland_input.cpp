@@ -1,5 +1,4 @@
 #include "compositor_session.h"
-#include "sway_session.h"
 
 #include "decoded_bmp.h"
 #include "marks.h"
@@ -39,6 +38,19 @@ std::vector<QPoint> grid(int spacing, size_t count = SIZE_MAX)
         for (int x = 6; x + 4 < kestraneClient.width() && points.size() < count; x += spacing)
             points.emplace_back(x, y);
     return points;
+}
+
+// Whether `part` is `whole` with none or some of its elements left out.
+bool isSubsequence(const std::vector<QPoint> &part, const std::vector<QPoint> &whole)
+{
+    auto next = whole.begin();
+    for (const QPoint point : part) {
+        next = std::find(next, whole.end(), point);
+        if (next == whole.end())
+            return false;
+        ++next;
+    }
+    return true;
 }
 
 QImage picture(std::span<const unsigned char> bytes)
@@ -82,31 +94,40 @@ class TestWaylandInput : public QObject {
         pids.push_back(program->processId());
         QVERIFY2(waitUntilIdle(pids, 3, [] { QThread::msleep(10); }), "the program or the compositor stayed busy");
     }
-    // Where the Wayland pointer events the program has received since last
-    // asked put the pointer, surface-local, in order: each motion, and each
-    // enter that no motion to the same place follows.
-    std::vector<QPoint> placesReceived()
+    // The Wayland pointer events the program has received since last asked:
+    // where they put the pointer, surface-local, in order (each motion, and
+    // each enter that no motion to the same place follows), and how many
+    // times the pointer left.
+    struct Received {
+        std::vector<QPoint> places;
+        int leaves = 0;
+    };
+    Received pointerEventsReceived()
     {
-        static const QRegularExpression event(
-            u"wl_pointer@\\d+\\.(enter\\([^,]*, [^,]*|motion\\([^,]*), (-?[\\d.]+), (-?[\\d.]+)\\)"_qs);
+        static const QRegularExpression event(u"wl_pointer@\\d+\\.(?:(enter)\\([^,]*, [^,]*|motion\\([^,]*), "
+                                              "(-?[\\d.]+), (-?[\\d.]+)\\)|wl_pointer@\\d+\\.(leave)\\("_qs);
         QFile log(protocolLog.fileName());
         if (!log.open(QIODevice::ReadOnly) || !log.seek(logRead))
             return {};
         const QByteArray added = log.readAll();
         logRead += added.size();
-        std::vector<QPoint> places;
+        Received received;
         bool entered = false;
         for (const QRegularExpressionMatch &match : event.globalMatch(QString::fromLatin1(added))) {
+            if (!match.captured(4).isEmpty()) {
+                ++received.leaves;
+                continue;
+            }
             const QPoint at(qRound(match.captured(2).toDouble()), qRound(match.captured(3).toDouble()));
-            const bool enter = match.captured(1).startsWith(u"enter");
-            if (entered && !enter && places.back() == at) {
+            const bool enter = !match.captured(1).isEmpty();
+            if (entered && !enter && received.places.back() == at) {
                 entered = false;
                 continue;
             }
             entered = enter;
-            places.push_back(at);
+            received.places.push_back(at);
         }
-        return places;
+        return received;
     }
 
     void start(const QString &path, const QString &windowTitle, Platform platform, bool logProtocol = false)
@@ -228,20 +249,28 @@ private Q_SLOTS:
             return;
         const std::vector<QPoint> points = grid(spacing, size_t(count));
         QCOMPARE(points.size(), size_t(count));
-        placesReceived();
+        pointerEventsReceived();
         session->movePointerThrough(onScreen(points), pauseMs);
         settle();
         // The program's part: a circle for each place the pointer was said
         // to be, each there. Through XWayland the program's own protocol is
         // not logged; there every move sent counts.
-        const std::vector<QPoint> received = wayland ? placesReceived() : points;
+        const Received events = wayland ? pointerEventsReceived() : Received{points};
+        const std::vector<QPoint> &received = events.places;
         QTRY_COMPARE_WITH_TIMEOUT(circles().size(), received.size(), 20000);
         const std::vector<QRect> found = circles();
         for (size_t i = 0; i < found.size(); ++i)
             QCOMPARE(found[i], QRect(received[i] - QPoint(3, 3), QSize(6, 6)));
-        // The compositor's part: every move sent reached the program.
-        QVERIFY2(received == points,
-                 qPrintable(u"the compositor passed on %1 of the %2 moves"_qs.arg(received.size()).arg(points.size())));
+        // The compositor's part: every move sent reached the program, or, in a
+        // flood that the compositor breaks, the others in their order.
+        const QString passedOn =
+            u"the compositor passed on %1 of the %2 moves"_qs.arg(received.size()).arg(points.size());
+        if (pauseMs == 0 && session->breaksFloods() && events.leaves > 0 && received.size() < points.size()
+            && isSubsequence(received, points)) {
+            qInfo("%s: it sent the window a leave of its own", qPrintable(passedOn));
+            return;
+        }
+        QVERIFY2(received == points, qPrintable(passedOn));
     }
 
     void movesOverTheButtonDrawNothing_data() { addPlatforms(); }
@@ -339,16 +368,16 @@ private Q_SLOTS:
     {
         QFETCH(bool, kestrane);
         QFETCH(QString, entry);
-        auto *sway = dynamic_cast<SwaySession *>(session.get());
-        if (!sway)
-            QSKIP("only sway tells the tests a window's app id");
         if (kestrane)
             startKestrane(Platform::Wayland);
         else
             startMove(Platform::Wayland);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(sway->appId(title), entry);
+        const std::optional<QString> appId = session->appId(title);
+        if (!appId)
+            QSKIP("this compositor does not tell the tests a window's app id");
+        QCOMPARE(*appId, entry);
         QVERIFY(QFile::exists(QStringLiteral(DESKTOP_SOURCE_DIR "/") + entry + u".desktop"_qs));
         session->close(title);
         verifyExit(0);
