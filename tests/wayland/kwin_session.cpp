@@ -213,8 +213,23 @@ void KWinSession::close(const QString &title)
     runOnWindow(title, u"window.closeWindow()"_qs);
 }
 
-// KWin writes the pixels into a pipe while its answer is on its way.
+// Once seen under load: right after a capture that showed 646 circles, one
+// where the whole window differed from its background. A screenshot is what
+// two captures in a row agree on.
 QImage KWinSession::screenshot(const QRect &area) const
+{
+    QImage last = capture(area);
+    for (int tries = 0; tries < 10; ++tries) {
+        QImage next = capture(area);
+        if (next == last)
+            return next;
+        last = std::move(next);
+    }
+    return {};
+}
+
+// KWin writes the pixels into a pipe while its answer is on its way.
+QImage KWinSession::capture(const QRect &area) const
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)

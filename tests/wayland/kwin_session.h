@@ -30,6 +30,7 @@ public:
     QImage screenshot(const QRect &area) const override;
 
 private:
+    QImage capture(const QRect &area) const;
     QProcessEnvironment environment() const;
     bool writeFiles();
     // Runs a script on KWin's scripting interface, on `title`'s window.

@@ -257,8 +257,8 @@ private Q_SLOTS:
         // not logged; there every move sent counts.
         const Received events = wayland ? pointerEventsReceived() : Received{points};
         const std::vector<QPoint> &received = events.places;
-        QTRY_COMPARE_WITH_TIMEOUT(circles().size(), received.size(), 20000);
-        const std::vector<QRect> found = circles();
+        std::vector<QRect> found;
+        QTRY_COMPARE_WITH_TIMEOUT((found = circles()).size(), received.size(), 20000);
         for (size_t i = 0; i < found.size(); ++i)
             QCOMPARE(found[i], QRect(received[i] - QPoint(3, 3), QSize(6, 6)));
         // The compositor's part: every move sent reached the program, or, in a
