@@ -36,8 +36,7 @@ QByteArray entryAskingFor(const QString &program, const char *key, const char *i
            + interface + '\n';
 }
 
-// Every window where it is put, with no frame: Qt's own windows ask for the
-// compositor's.
+// No window has a frame: Qt's windows leave theirs to the compositor.
 const char rules[] = "[General]\ncount=1\nrules=1\n\n"
                      "[1]\nDescription=no frame\nnoborder=true\nnoborderrule=2\n";
 
@@ -74,6 +73,7 @@ KWinSession::KWinSession()
     }
     QProcessEnvironment kwinEnvironment = environment();
     kwinEnvironment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
+    // What a script prints is a debug message of KWin's.
     kwinEnvironment.insert(u"QT_LOGGING_RULES"_qs, u"kwin_scripting.debug=true"_qs);
     m_kwin = std::make_unique<QProcess>();
     m_kwin->setProcessEnvironment(kwinEnvironment);
