@@ -97,6 +97,8 @@ private:
     int pixels(int twips) const;
 
     // Events (form_events.cpp).
+    void arrive(QPointF at, QPointF onScreen);
+    void arriveUnplaced();
     void deliverMouse(const QMetaMethod &handler, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                       QPointF at);
     // Runs one handler with these arguments (Q_ARG) and treats what it raises.
@@ -112,6 +114,8 @@ private:
     std::vector<QWidget *> m_tabOrder;
     // Where the window system last put the pointer over this window, on the screen.
     std::optional<QPointF> m_pointer;
+    // An enter with no position came, and nothing after it yet.
+    bool m_unplacedArrival = false;
     QMetaMethod m_running;
     bool m_ending = false;
     static inline const Form *s_running = nullptr;

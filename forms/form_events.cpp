@@ -36,6 +36,13 @@ QString Form::runningHandler() const
 // point it has no motion for, Qt makes up a motion there. Here, before Qt
 // hands the event to a widget, an arrival over the free surface is the move
 // there, and a report of the pointer where it already is is no event.
+//
+// Where Qt's Wayland plugin draws the window's frame itself (on a compositor
+// that draws none), it tells the pointer's coming into the client area first
+// by an enter with no position, (0, 0) on the window and on the screen, then
+// at once by the enter or the move with the pointer's position. Such an
+// enter is the arrival only when nothing follows it before the event loop
+// turns: the pointer did come in at the corner.
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != windowHandle())
@@ -43,25 +50,47 @@ bool Form::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Enter: {
         const auto &enter = static_cast<const QEnterEvent &>(*event);
-        if (enter.globalPosition() == m_pointer)
+        if (enter.position().isNull() && enter.globalPosition().isNull()) {
+            if (!std::exchange(m_unplacedArrival, true))
+                QMetaObject::invokeMethod(this, &Form::arriveUnplaced, Qt::QueuedConnection);
             break;
-        m_pointer = enter.globalPosition();
-        if (m_handlers.mouseMove.isValid() && !childAt(enter.position().toPoint()))
-            deliverMouse(m_handlers.mouseMove, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers(),
-                         enter.position());
+        }
+        m_unplacedArrival = false;
+        arrive(enter.position(), enter.globalPosition());
         break;
     }
     case QEvent::MouseMove: {
+        m_unplacedArrival = false;
         const QPointF at = static_cast<const QMouseEvent &>(*event).globalPosition();
         if (at == m_pointer)
             return true;
         m_pointer = at;
         break;
     }
-    case QEvent::Leave: m_pointer.reset(); break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: arriveUnplaced(); break;
+    case QEvent::Leave:
+        arriveUnplaced();
+        m_pointer.reset();
+        break;
     default: break;
     }
     return false;
+}
+
+void Form::arrive(QPointF at, QPointF onScreen)
+{
+    if (onScreen == m_pointer)
+        return;
+    m_pointer = onScreen;
+    if (m_handlers.mouseMove.isValid() && !childAt(at.toPoint()))
+        deliverMouse(m_handlers.mouseMove, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers(), at);
+}
+
+void Form::arriveUnplaced()
+{
+    if (std::exchange(m_unplacedArrival, false))
+        arrive(QPointF(), QPointF());
 }
 
 void Form::showEvent(QShowEvent *event)

@@ -218,6 +218,38 @@ private Q_SLOTS:
         QVERIFY(sameOutside(surface(), expected(circles ? Points{at} : Points{}), button));
     }
 
+    // Where Qt draws the window's frame itself (Wayland, on a compositor that
+    // draws none), the pointer's coming in from the frame is an enter with no
+    // position, then at once the enter or the move with its position.
+    void enterFromTheFrameIsOneMove_data()
+    {
+        QTest::addColumn<QEvent::Type>("then");
+        QTest::addColumn<Points>("circles");
+        QTest::newRow("then the move") << QEvent::MouseMove << Points{QPoint(60, 70)};
+        QTest::newRow("then the enter with its position") << QEvent::Enter << Points{QPoint(60, 70)};
+        // Nothing follows when the pointer did come in at the window's corner.
+        QTest::newRow("alone") << QEvent::None << Points{QPoint(0, 0)};
+    }
+    void enterFromTheFrameIsOneMove()
+    {
+        QFETCH(QEvent::Type, then);
+        QFETCH(Points, circles);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(handle(), &leave);
+        QEnterEvent unplaced{QPointF(), QPointF(), QPointF()};
+        QCoreApplication::sendEvent(handle(), &unplaced);
+        const QPoint at(60, 70);
+        if (then == QEvent::MouseMove) {
+            moveTo(at);
+        } else if (then == QEvent::Enter) {
+            QEnterEvent placed(at, at, window->mapToGlobal(at));
+            QCoreApplication::sendEvent(handle(), &placed);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(drawings(), int(circles.size()));
+        QVERIFY(sameOutside(surface(), expected(circles), button));
+    }
+
     // Before a press at a point Qt has no motion for, Qt makes one up. After
     // an arrival there, as when the window moves under a resting pointer,
     // the press adds no circle.

@@ -17,12 +17,17 @@
 class CompositorSession {
 public:
     enum class Platform { Wayland, X11 };
+    // What a Wayland client draws round its window where the compositor
+    // draws nothing: no frame, or Qt's own.
+    enum class ClientFrame { None, Qt };
     static constexpr QSize screenSize{1024, 768};
 
     virtual ~CompositorSession() = default;
 
     bool isReady() const { return m_failure.isEmpty(); }
     const QString &failure() const { return m_failure; }
+    // Whether Wayland clients draw their own frames here, as mutter asks.
+    virtual bool clientsDrawFrames() const { return false; }
     // Whether X11 clients can run here, through the compositor's XWayland.
     virtual bool offersX11() const { return false; }
     // Whether, in a flood of moves, the compositor may send the window a
@@ -34,13 +39,15 @@ public:
     virtual std::vector<qint64> processes() const { return {}; }
 
     // Runs a program on this compositor, with Qt's platform plugin for
-    // `platform`; with a `protocolLog`, its stderr goes to that file, with
-    // the Wayland messages it sends and receives.
-    virtual std::unique_ptr<QProcess> launch(const QString &program, Platform platform,
-                                             const QString &protocolLog = {}) = 0;
-    // Returns the client area of the window titled `title` once it shows
-    // within `timeoutMs`, with its top-left at `at` where the compositor
-    // lets windows be put; an empty one when no such window shows.
+    // `platform` and, where clients draw their frames, `frame`; with a
+    // `protocolLog`, its stderr goes to that file, with the Wayland messages
+    // it sends and receives.
+    virtual std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
+                                             ClientFrame frame = ClientFrame::None) = 0;
+    // Returns the area of the window titled `title` once it shows within
+    // `timeoutMs`, with its top-left at `at` where the compositor lets
+    // windows be put; an empty one when no such window shows. It is the
+    // client area, with the frame round it where the client draws one.
     virtual QRect place(const QString &title, QPoint at, int timeoutMs = 10000) = 0;
     // The app id the window titled `title` gave the compositor, which the
     // compositor matches to a menu entry (empty for an X11 window), once it

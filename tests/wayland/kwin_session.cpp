@@ -141,7 +141,7 @@ bool KWinSession::writeFiles()
     return written;
 }
 
-std::unique_ptr<QProcess> KWinSession::launch(const QString &program, Platform, const QString &protocolLog)
+std::unique_ptr<QProcess> KWinSession::launch(const QString &program, Platform, const QString &protocolLog, ClientFrame)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"DISPLAY"_qs);

@@ -166,7 +166,8 @@ std::vector<qint64> MutterSession::processes() const
     return {m_mutter.processId()};
 }
 
-std::unique_ptr<QProcess> MutterSession::launch(const QString &program, Platform, const QString &protocolLog)
+std::unique_ptr<QProcess> MutterSession::launch(const QString &program, Platform, const QString &protocolLog,
+                                                ClientFrame frame)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"DISPLAY"_qs);
@@ -174,7 +175,8 @@ std::unique_ptr<QProcess> MutterSession::launch(const QString &program, Platform
     environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
     environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
     environment.insert(u"QT_QPA_PLATFORM"_qs, u"wayland"_qs);
-    environment.insert(u"QT_WAYLAND_DISABLE_WINDOWDECORATION"_qs, u"1"_qs);
+    if (frame == ClientFrame::None)
+        environment.insert(u"QT_WAYLAND_DISABLE_WINDOWDECORATION"_qs, u"1"_qs);
     return startClient(program, environment, protocolLog);
 }
 

@@ -8,20 +8,21 @@
 // mutter headless on one virtual monitor, on a private session bus with
 // PipeWire beside it; input through one remote-desktop session that lives as
 // long as this, tied to a screen cast of the monitor, whose frames are the
-// screenshots. mutter asks clients to draw their own frames; the tests' Qt
-// draws none, so a window's surface is its client area.
+// screenshots. mutter asks clients to draw their own frames; Qt draws none
+// unless asked, so a window's surface is its client area.
 class MutterSession final : public CompositorSession {
 public:
     MutterSession();
     ~MutterSession() override;
 
+    bool clientsDrawFrames() const override { return true; }
     bool breaksFloods() const override { return true; }
     // mutter itself, which passes input on from a thread of its own after
     // it has answered the call that brought it.
     std::vector<qint64> processes() const override;
 
-    std::unique_ptr<QProcess> launch(const QString &program, Platform platform,
-                                     const QString &protocolLog = {}) override;
+    std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
+                                     ClientFrame frame = ClientFrame::None) override;
     // mutter puts each window where it likes; this finds it.
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) override;
     // By Alt+F4, mutter's own key for it.

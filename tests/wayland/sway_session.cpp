@@ -232,7 +232,8 @@ bool parkXPointer(const QString &display)
     return true;
 }
 
-std::unique_ptr<QProcess> SwaySession::launch(const QString &program, Platform platform, const QString &protocolLog)
+std::unique_ptr<QProcess> SwaySession::launch(const QString &program, Platform platform, const QString &protocolLog,
+                                              ClientFrame)
 {
     QProcessEnvironment environment = clientEnvironment();
     if (platform == Platform::X11) {

@@ -18,8 +18,8 @@ public:
     // says nothing; sync() says when it has passed input on.
     std::vector<qint64> processes() const override;
 
-    std::unique_ptr<QProcess> launch(const QString &program, Platform platform,
-                                     const QString &protocolLog = {}) override;
+    std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
+                                     ClientFrame frame = ClientFrame::None) override;
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) override;
     std::optional<QString> appId(const QString &title) override;
     void close(const QString &title) override;

@@ -19,6 +19,7 @@
 namespace {
 
 using Platform = CompositorSession::Platform;
+using ClientFrame = CompositorSession::ClientFrame;
 
 const QPoint origin(100, 100); // where each window is put, in whole pixels
 
@@ -68,6 +69,7 @@ class TestWaylandInput : public QObject {
     std::unique_ptr<CompositorSession> session;
     std::unique_ptr<QProcess> program;
     QString title;
+    QRect window; // on the screen, with its frame where the program draws one
     QRect client;
     QRgb background = 0;
     QTemporaryFile protocolLog;
@@ -130,26 +132,35 @@ class TestWaylandInput : public QObject {
         return received;
     }
 
-    void start(const QString &path, const QString &windowTitle, Platform platform, bool logProtocol = false)
+    void start(const QString &path, const QString &windowTitle, Platform platform, bool logProtocol = false,
+               ClientFrame frame = ClientFrame::None)
     {
         title = windowTitle;
         if (logProtocol) {
             QVERIFY(protocolLog.open());
             logRead = 0;
         }
-        program = session->launch(path, platform, logProtocol ? protocolLog.fileName() : QString());
+        program = session->launch(path, platform, logProtocol ? protocolLog.fileName() : QString(), frame);
         QVERIFY2(program->waitForStarted(), "the program did not start");
-        client = session->place(title, origin);
+        client = window = session->place(title, origin);
         QVERIFY2(!client.isEmpty(), qPrintable(u"no window; the program's stderr: "_qs
                                                + QString::fromLocal8Bit(program->readAllStandardError())));
     }
-    void startKestrane(Platform platform, bool logProtocol = false)
+    void startKestrane(Platform platform, bool logProtocol = false, ClientFrame frame = ClientFrame::None)
     {
         // The pointer waits over the button, where moves draw nothing.
         session->movePointer(origin + overSalir);
-        start(QStringLiteral(KESTRANE_PROGRAM), kestraneTitle, platform, logProtocol);
+        start(QStringLiteral(KESTRANE_PROGRAM), kestraneTitle, platform, logProtocol, frame);
         if (QTest::currentTestFailed())
             return;
+        if (frame == ClientFrame::Qt) {
+            // Qt's frame is as wide on the left, the right and the bottom,
+            // with the title bar above.
+            const int side = (window.width() - kestraneClient.width()) / 2;
+            client = QRect(QPoint(window.left() + side, window.bottom() + 1 - side - kestraneClient.height()),
+                           kestraneClient);
+            QVERIFY2(side > 0 && client.top() > window.top() + side, "no frame round the window");
+        }
         QCOMPARE(client.size(), kestraneClient);
         // Painted: the surface plain, the button drawn on it.
         auto painted = [&] {
@@ -306,6 +317,34 @@ private Q_SLOTS:
         session->button(BTN_LEFT, false);
         settle();
         QCOMPARE(circles().size(), size_t(1));
+    }
+
+    // Where Qt draws the window's frame, the pointer coming into the client
+    // area draws one circle, where it came in: down from the title bar, or
+    // from outside the window.
+    void arrivalThroughTheFrameDrawsOneCircle_data()
+    {
+        QTest::addColumn<bool>("overTheTitleBar");
+        QTest::newRow("down from the title bar") << true;
+        QTest::newRow("from outside the window") << false;
+    }
+    void arrivalThroughTheFrameDrawsOneCircle()
+    {
+        QFETCH(bool, overTheTitleBar);
+        if (!session->clientsDrawFrames())
+            QSKIP("Qt draws no frame on this compositor");
+        startKestrane(Platform::Wayland, false, ClientFrame::Qt);
+        if (QTest::currentTestFailed())
+            return;
+        session->movePointer(QPoint(900, 700));
+        const QPoint at(client.width() / 2, 9);
+        if (overTheTitleBar)
+            session->movePointer(QPoint(screen(at).x(), (window.top() + client.top()) / 2));
+        settle();
+        session->movePointer(screen(at));
+        settle();
+        QTRY_COMPARE(circles().size(), size_t(1));
+        QCOMPARE(circles().front(), QRect(at - QPoint(3, 3), QSize(6, 6)));
     }
 
     void clickMovesTheCup_data() { addPlatforms(); }
