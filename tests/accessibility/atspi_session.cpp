@@ -62,18 +62,9 @@ bool AtSpiSession::startBuses()
 {
     const QProcessEnvironment base = environment(QProcessEnvironment::systemEnvironment());
 
-    m_sessionDaemon = std::make_unique<QProcess>();
-    m_sessionDaemon->setProcessEnvironment(base);
-    m_sessionDaemon->start(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--print-address"_qs});
-    if (!m_sessionDaemon->waitForStarted() || !m_sessionDaemon->waitForReadyRead(10000)) {
-        m_failure =
-            u"the session bus did not start: "_qs + QString::fromLocal8Bit(m_sessionDaemon->readAllStandardError());
-        return false;
-    }
-    m_sessionAddress = QString::fromUtf8(m_sessionDaemon->readLine().trimmed());
-    m_session = QDBusConnection::connectToBus(m_sessionAddress, u"test-session"_qs);
-    if (!m_session.isConnected()) {
-        m_failure = u"no connection to the session bus "_qs + m_sessionAddress;
+    m_session = std::make_unique<SessionBus>(base);
+    if (!m_session->isReady()) {
+        m_failure = m_session->failure();
         return false;
     }
 
@@ -84,8 +75,8 @@ bool AtSpiSession::startBuses()
         m_failure = u"AT-SPI's bus launcher did not start"_qs;
         return false;
     }
-    const bool launched =
-        QTest::qWaitFor([&] { return m_session.interface()->isServiceRegistered(u"org.a11y.Bus"_qs).value(); }, 10000);
+    const bool launched = QTest::qWaitFor(
+        [&] { return m_session->connection().interface()->isServiceRegistered(u"org.a11y.Bus"_qs).value(); }, 10000);
     if (!launched) {
         m_failure = u"AT-SPI's bus launcher did not take org.a11y.Bus: "_qs
                     + QString::fromLocal8Bit(m_launcher->readAllStandardError());
@@ -127,22 +118,19 @@ AtSpiSession::~AtSpiSession()
     for (const qint64 pid : m_daemons)
         if (pid > 0)
             ::kill(pid_t(pid), SIGTERM);
-    for (QProcess *process : {m_launcher.get(), m_sessionDaemon.get()}) {
-        if (!process)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
+    if (m_launcher) {
+        m_launcher->terminate();
+        if (!m_launcher->waitForFinished(5000))
+            m_launcher->kill();
     }
     QDBusConnection::disconnectFromBus(u"test-a11y"_qs);
-    QDBusConnection::disconnectFromBus(u"test-session"_qs);
 }
 
 QProcessEnvironment AtSpiSession::environment(QProcessEnvironment base) const
 {
     base.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
-    if (!m_sessionAddress.isEmpty())
-        base.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_sessionAddress);
+    if (m_session)
+        base.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_session->address());
     base.remove(u"AT_SPI_BUS_ADDRESS"_qs);
     return base;
 }
@@ -152,7 +140,7 @@ QDBusMessage AtSpiSession::call(const AtSpiObject &object, const QString &interf
 {
     QDBusMessage message = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
     message.setArguments(arguments);
-    const QDBusConnection &connection = object.service == u"org.a11y.Bus" ? m_session : m_bus;
+    const QDBusConnection connection = object.service == u"org.a11y.Bus" ? m_session->connection() : m_bus;
     return connection.call(message, QDBus::Block, 5000);
 }
 

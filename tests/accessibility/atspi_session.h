@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session_bus.h"
+
 #include <QtCore/qobject.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qrect.h>
@@ -96,10 +98,8 @@ private:
     bool startBuses();
 
     QTemporaryDir m_runtime;
-    std::unique_ptr<QProcess> m_sessionDaemon;
+    std::unique_ptr<SessionBus> m_session;
     std::unique_ptr<QProcess> m_launcher;
-    QString m_sessionAddress;
-    QDBusConnection m_session{QString()};
     QDBusConnection m_bus{QString()};
     std::vector<qint64> m_daemons; // started on the accessibility bus, away from this process
     std::vector<AtSpiStateChange> m_stateChanges;
