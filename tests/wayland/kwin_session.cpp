@@ -36,9 +36,15 @@ QByteArray entryAskingFor(const QString &program, const char *key, const char *i
            + interface + '\n';
 }
 
-// No window has a frame: Qt's windows leave theirs to the compositor.
-const char rules[] = "[General]\ncount=1\nrules=1\n\n"
-                     "[1]\nDescription=no frame\nnoborder=true\nnoborderrule=2\n";
+// No window has a frame: Qt's windows leave theirs to the compositor. Each
+// opens at (100, 100), where the tests put it, rather than moved there once
+// shown: after such a move, a screenshot of that place has been seen (in 2 of
+// 8 runs of the whole suite) with one mark round the whole window.
+const QPoint firstPlace(100, 100);
+const QByteArray rules = "[General]\ncount=1\nrules=1\n\n"
+                         "[1]\nDescription=no frame, one place\nnoborder=true\nnoborderrule=2\nposition="
+                         + QByteArray::number(firstPlace.x()) + ',' + QByteArray::number(firstPlace.y())
+                         + "\npositionrule=3\n";
 
 // A JavaScript string of `text`.
 QString quoted(const QString &text)
@@ -179,6 +185,8 @@ QRect KWinSession::place(const QString &title, QPoint at, int timeoutMs)
     const QRect screen(QPoint(), screenSize);
     if (!waitFor([&] { return !(area = shownWindow(screenshot(screen), m_desktop)).isEmpty(); }, timeoutMs))
         return {};
+    if (area.topLeft() == at)
+        return area;
     const QString move = u"window.frameGeometry = {x: %1, y: %2, width: %3, height: %4}"_qs.arg(at.x())
                              .arg(at.y())
                              .arg(area.width())

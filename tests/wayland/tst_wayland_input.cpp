@@ -268,10 +268,17 @@ private Q_SLOTS:
         // not logged; there every move sent counts.
         const Received events = wayland ? pointerEventsReceived() : Received{points};
         const std::vector<QPoint> &received = events.places;
-        std::vector<QRect> found;
-        QTRY_COMPARE_WITH_TIMEOUT((found = circles()).size(), received.size(), 20000);
-        for (size_t i = 0; i < found.size(); ++i)
-            QCOMPARE(found[i], QRect(received[i] - QPoint(3, 3), QSize(6, 6)));
+        // Awaited whole: under KWin, a screenshot has been seen with as many
+        // marks as circles sent, one of them round the whole window.
+        std::vector<QRect> expected, found;
+        for (const QPoint point : received)
+            expected.emplace_back(point - QPoint(3, 3), QSize(6, 6));
+        QTRY_VERIFY2_WITH_TIMEOUT((found = circles()) == expected,
+                                  qPrintable(u"%1 marks for %2 places received, the first at %3,%4"_qs.arg(found.size())
+                                                 .arg(received.size())
+                                                 .arg(found.empty() ? -1 : found.front().x())
+                                                 .arg(found.empty() ? -1 : found.front().y())),
+                                  20000);
         // The compositor's part: every move sent reached the program, or, in a
         // flood that the compositor breaks, the others in their order.
         const QString passedOn =
