@@ -1,5 +1,6 @@
 #include "mutter_session.h"
 
+#include <QtCore/qdir.h>
 #include <QtDBus/qdbusconnectioninterface.h>
 #include <QtDBus/qdbusextratypes.h>
 #include <QtDBus/qdbusmessage.h>
@@ -13,6 +14,7 @@ namespace {
 const auto socketName = u"wayland-mutter"_qs;
 const auto remoteDesktop = u"org.gnome.Mutter.RemoteDesktop"_qs;
 const auto screenCast = u"org.gnome.Mutter.ScreenCast"_qs;
+const char noAnimations[] = "[org/gnome/desktop/interface]\nenable-animations=false\n";
 
 // The stream's node, told once the cast runs.
 class StreamWatch : public QObject {
@@ -32,6 +34,16 @@ MutterSession::MutterSession()
         return;
     }
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A window grows into place as it opens; a screenshot has been seen to
+    // find it at 94 % of its size.
+    const QString settings = m_home.filePath(u"config/glib-2.0/settings"_qs);
+    QFile keyfile(settings + u"/keyfile"_qs);
+    if (!QDir().mkpath(settings) || !keyfile.open(QIODevice::WriteOnly)
+        || keyfile.write(noAnimations) != qint64(sizeof noAnimations - 1)) {
+        m_failure = u"cannot write mutter's settings"_qs;
+        return;
+    }
+    keyfile.close();
     m_bus = std::make_unique<SessionBus>(environment());
     if (!m_bus->isReady()) {
         m_failure = m_bus->failure();
@@ -87,8 +99,8 @@ QProcessEnvironment MutterSession::environment() const
     environment.insert(u"XDG_CACHE_HOME"_qs, m_home.filePath(u"cache"_qs));
     environment.insert(u"XDG_STATE_HOME"_qs, m_home.filePath(u"state"_qs));
     environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
-    // The settings' defaults, with no settings daemon to keep them.
-    environment.insert(u"GSETTINGS_BACKEND"_qs, u"memory"_qs);
+    // The settings in a file of the session's own, with no settings daemon.
+    environment.insert(u"GSETTINGS_BACKEND"_qs, u"keyfile"_qs);
     if (m_bus)
         environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
     return environment;
