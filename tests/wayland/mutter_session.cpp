@@ -64,7 +64,7 @@ MutterSession::MutterSession()
                || m_mutter.state() == QProcess::NotRunning;
     });
     if (!up || m_mutter.state() == QProcess::NotRunning) {
-        m_failure = u"mutter did not come up: "_qs + QString::fromLocal8Bit(m_mutter.readAll());
+        m_failure = u"mutter did not come up: "_qs + logged(u"mutter"_qs);
         return;
     }
     if (!startRemoteDesktop())
@@ -106,10 +106,23 @@ QProcessEnvironment MutterSession::environment() const
     return environment;
 }
 
+QString MutterSession::log(const QString &program) const
+{
+    return m_home.filePath(program + u".log"_qs);
+}
+
+QString MutterSession::logged(const QString &program) const
+{
+    QFile file(log(program));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(4000)) : QString();
+}
+
 bool MutterSession::startProcess(QProcess &process, const QString &program, const QStringList &arguments)
 {
     process.setProcessEnvironment(environment());
+    // To a file that never fills as an unread pipe would, holding it up.
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(log(program));
     process.start(program, arguments);
     if (!process.waitForStarted()) {
         m_failure = program + u" did not start; is it installed?"_qs;
@@ -154,7 +167,7 @@ bool MutterSession::startRemoteDesktop()
     StreamWatch watch;
     bus.connect(screenCast, m_stream, screenCast + u".Stream"_qs, u"PipeWireStreamAdded"_qs, &watch, SLOT(added(uint)));
     if (!callSession(u"Start"_qs, {}) || !QTest::qWaitFor([&] { return watch.node != 0; }, 10000)) {
-        m_failure = u"the remote desktop session did not start: "_qs + QString::fromLocal8Bit(m_mutter.readAll());
+        m_failure = u"the remote desktop session did not start: "_qs + logged(u"mutter"_qs);
         return false;
     }
     m_node = watch.node;

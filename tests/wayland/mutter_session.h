@@ -38,6 +38,8 @@ public:
 private:
     QProcessEnvironment environment() const;
     bool startProcess(QProcess &process, const QString &program, const QStringList &arguments);
+    QString log(const QString &program) const; // where its output goes
+    QString logged(const QString &program) const;
     bool startRemoteDesktop();
     bool callSession(const QString &method, const QVariantList &arguments) const;
     QImage screen() const;
