@@ -34,9 +34,9 @@ public:
     // leave of its own accord and hold back the moves until a later enter:
     // mutter does.
     virtual bool breaksFloods() const { return false; }
-    // Processes besides the compositor that pass input on to the clients,
-    // whose being idle says they have done so.
-    virtual std::vector<qint64> processes() const { return {}; }
+    // Processes besides the compositor that pass input on to clients on
+    // `platform`, whose being idle says they have done so.
+    virtual std::vector<qint64> processes(Platform) const { return {}; }
 
     // Runs a program on this compositor, with Qt's platform plugin for
     // `platform` and, where clients draw their frames, `frame`; with a

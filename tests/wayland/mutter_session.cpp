@@ -186,7 +186,7 @@ bool MutterSession::callSession(const QString &method, const QVariantList &argum
     return false;
 }
 
-std::vector<qint64> MutterSession::processes() const
+std::vector<qint64> MutterSession::processes(Platform) const
 {
     return {m_mutter.processId()};
 }

@@ -19,7 +19,7 @@ public:
     bool breaksFloods() const override { return true; }
     // mutter itself, which passes input on from a thread of its own after
     // it has answered the call that brought it.
-    std::vector<qint64> processes() const override;
+    std::vector<qint64> processes(Platform) const override;
 
     std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
                                      ClientFrame frame = ClientFrame::None) override;

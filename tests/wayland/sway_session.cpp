@@ -149,10 +149,10 @@ SwaySession::~SwaySession()
     }
 }
 
-std::vector<qint64> SwaySession::processes() const
+std::vector<qint64> SwaySession::processes(Platform platform) const
 {
     std::vector<qint64> found;
-    if (m_xDisplay.isEmpty())
+    if (platform != Platform::X11 || m_xDisplay.isEmpty())
         return found;
     // Found by the display it serves: sway starts it through a child of its
     // own that then exits, so it is no child of sway's by the time it runs.

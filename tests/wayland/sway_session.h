@@ -12,11 +12,13 @@ public:
     ~SwaySession() override;
 
     bool offersX11() const override { return true; }
-    // XWayland's process while it runs for the session's X11 clients, to
-    // which it passes input on.
+    // XWayland's process while it runs, for X11 clients, to which it passes
+    // input on; for Wayland clients none (XWayland, once started, has been
+    // seen to wake 200 times a second for minutes with none of the tests' X11
+    // clients running).
     // sway wakes every few milliseconds with nothing to do, so its CPU time
     // says nothing; sync() says when it has passed input on.
-    std::vector<qint64> processes() const override;
+    std::vector<qint64> processes(Platform platform) const override;
 
     std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
                                      ClientFrame frame = ClientFrame::None) override;

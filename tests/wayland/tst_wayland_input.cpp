@@ -69,6 +69,7 @@ class TestWaylandInput : public QObject {
     std::unique_ptr<CompositorSession> session;
     std::unique_ptr<QProcess> program;
     QString title;
+    Platform programPlatform = Platform::Wayland;
     QRect window; // on the screen, with its frame where the program draws one
     QRect client;
     QRgb background = 0;
@@ -92,7 +93,7 @@ class TestWaylandInput : public QObject {
     void settle()
     {
         QVERIFY2(session->sync(), "the compositor did not take the input");
-        std::vector<qint64> pids = session->processes();
+        std::vector<qint64> pids = session->processes(programPlatform);
         pids.push_back(program->processId());
         QVERIFY2(waitUntilIdle(pids, 3, [] { QThread::msleep(10); }), "the program or the compositor stayed busy");
     }
@@ -136,6 +137,7 @@ class TestWaylandInput : public QObject {
                ClientFrame frame = ClientFrame::None)
     {
         title = windowTitle;
+        programPlatform = platform;
         if (logProtocol) {
             QVERIFY(protocolLog.open());
             logRead = 0;
