@@ -1,6 +1,6 @@
 #include "mutter_session.h"
 
-#include <QtCore/qdir.h>
+#include <QtCore/qelapsedtimer.h>
 #include <QtDBus/qdbusconnectioninterface.h>
 #include <QtDBus/qdbusextratypes.h>
 #include <QtDBus/qdbusmessage.h>
@@ -14,7 +14,6 @@ namespace {
 const auto socketName = u"wayland-mutter"_qs;
 const auto remoteDesktop = u"org.gnome.Mutter.RemoteDesktop"_qs;
 const auto screenCast = u"org.gnome.Mutter.ScreenCast"_qs;
-const char noAnimations[] = "[org/gnome/desktop/interface]\nenable-animations=false\n";
 
 // The stream's node, told once the cast runs.
 class StreamWatch : public QObject {
@@ -34,16 +33,6 @@ MutterSession::MutterSession()
         return;
     }
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // A window grows into place as it opens; a screenshot has been seen to
-    // find it at 94 % of its size.
-    const QString settings = m_home.filePath(u"config/glib-2.0/settings"_qs);
-    QFile keyfile(settings + u"/keyfile"_qs);
-    if (!QDir().mkpath(settings) || !keyfile.open(QIODevice::WriteOnly)
-        || keyfile.write(noAnimations) != qint64(sizeof noAnimations - 1)) {
-        m_failure = u"cannot write mutter's settings"_qs;
-        return;
-    }
-    keyfile.close();
     m_bus = std::make_unique<SessionBus>(environment());
     if (!m_bus->isReady()) {
         m_failure = m_bus->failure();
@@ -99,8 +88,8 @@ QProcessEnvironment MutterSession::environment() const
     environment.insert(u"XDG_CACHE_HOME"_qs, m_home.filePath(u"cache"_qs));
     environment.insert(u"XDG_STATE_HOME"_qs, m_home.filePath(u"state"_qs));
     environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
-    // The settings in a file of the session's own, with no settings daemon.
-    environment.insert(u"GSETTINGS_BACKEND"_qs, u"keyfile"_qs);
+    // The settings' defaults, with no settings daemon to keep them.
+    environment.insert(u"GSETTINGS_BACKEND"_qs, u"memory"_qs);
     if (m_bus)
         environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
     return environment;
@@ -207,12 +196,23 @@ std::unique_ptr<QProcess> MutterSession::launch(const QString &program, Platform
 
 QRect MutterSession::place(const QString &, QPoint, int timeoutMs)
 {
-    // Shown once two screenshots in a row find it in the same place.
-    QRect area, last;
+    // mutter grows a window into place as it opens, whatever the setting
+    // for animations says: screenshots have caught 304 x 207 and 294 x 201
+    // on the way to 312 x 213. Shown once three screenshots in a row, the
+    // last half a second after it first showed, find it in the same place.
+    QRect area;
+    int same = 0;
+    QElapsedTimer sinceShown;
     const bool shown = waitFor(
         [&] {
-            last = std::exchange(area, shownWindow(screen(), m_desktop));
-            return !area.isEmpty() && area == last;
+            const QRect now = shownWindow(screen(), m_desktop);
+            if (now.isEmpty())
+                return false;
+            if (!sinceShown.isValid())
+                sinceShown.start();
+            same = now == area ? same + 1 : 0;
+            area = now;
+            return same >= 2 && sinceShown.elapsed() >= 500;
         },
         timeoutMs);
     return shown ? area : QRect();
