@@ -29,6 +29,7 @@ const QRect salir(120, 176, 81, 33);
 const QPoint overSalir(160, 192);
 
 const QString moveTitle = u"Programa Move"_qs;
+const QSize moveClient(372, 167);
 const QPoint cupStart(120, 24), clubStart(160, 24);
 
 // Distinct points over Kestrane's free surface, far enough apart that no two circles touch.
@@ -133,8 +134,11 @@ class TestWaylandInput : public QObject {
         return received;
     }
 
-    void start(const QString &path, const QString &windowTitle, Platform platform, bool logProtocol = false,
-               ClientFrame frame = ClientFrame::None)
+    // Starts the program and waits for its window with a client area of
+    // `clientSize`: where a compositor is watched through screenshots, they
+    // may catch the window still growing into place.
+    void start(const QString &path, const QString &windowTitle, QSize clientSize, Platform platform,
+               bool logProtocol = false, ClientFrame frame = ClientFrame::None)
     {
         title = windowTitle;
         programPlatform = platform;
@@ -144,15 +148,26 @@ class TestWaylandInput : public QObject {
         }
         program = session->launch(path, platform, logProtocol ? protocolLog.fileName() : QString(), frame);
         QVERIFY2(program->waitForStarted(), "the program did not start");
-        client = window = session->place(title, origin);
-        QVERIFY2(!client.isEmpty(), qPrintable(u"no window; the program's stderr: "_qs
-                                               + QString::fromLocal8Bit(program->readAllStandardError())));
+        auto placed = [&] {
+            client = window = session->place(title, origin);
+            return frame == ClientFrame::None
+                       ? window.size() == clientSize
+                       : window.width() > clientSize.width() && window.height() > clientSize.height();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(placed(),
+                                  qPrintable(u"no window with a client area of %1 x %2 (found %3 x %4); "
+                                             "the program's stderr: "_qs.arg(clientSize.width())
+                                                 .arg(clientSize.height())
+                                                 .arg(window.width())
+                                                 .arg(window.height())
+                                             + QString::fromLocal8Bit(program->readAllStandardError())),
+                                  20000);
     }
     void startKestrane(Platform platform, bool logProtocol = false, ClientFrame frame = ClientFrame::None)
     {
         // The pointer waits over the button, where moves draw nothing.
         session->movePointer(origin + overSalir);
-        start(QStringLiteral(KESTRANE_PROGRAM), kestraneTitle, platform, logProtocol, frame);
+        start(QStringLiteral(KESTRANE_PROGRAM), kestraneTitle, kestraneClient, platform, logProtocol, frame);
         if (QTest::currentTestFailed())
             return;
         if (frame == ClientFrame::Qt) {
@@ -177,7 +192,7 @@ class TestWaylandInput : public QObject {
     void startMove(Platform platform)
     {
         session->movePointer(QPoint(900, 700));
-        start(QStringLiteral(MOVE_PROGRAM), moveTitle, platform);
+        start(QStringLiteral(MOVE_PROGRAM), moveTitle, moveClient, platform);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(shows(picture(move::cupPicture()), cupStart), 10000);
