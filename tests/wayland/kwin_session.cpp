@@ -37,14 +37,15 @@ QByteArray entryAskingFor(const QString &program, const char *key, const char *i
 }
 
 // No window has a frame: Qt's windows leave theirs to the compositor. Each
-// opens at (100, 100), where the tests put it, rather than moved there once
-// shown: after such a move, a screenshot of that place has been seen (in 2 of
-// 8 runs of the whole suite) with one mark round the whole window.
+// is held at (100, 100), where the tests put it: moved there once shown, or
+// only opened there, a window has been seen away from that place under load
+// (a screenshot of it with one mark round the whole window, and no pointer
+// event for the moves sent there).
 const QPoint firstPlace(100, 100);
 const QByteArray rules = "[General]\ncount=1\nrules=1\n\n"
                          "[1]\nDescription=no frame, one place\nnoborder=true\nnoborderrule=2\nposition="
                          + QByteArray::number(firstPlace.x()) + ',' + QByteArray::number(firstPlace.y())
-                         + "\npositionrule=3\n";
+                         + "\npositionrule=2\n";
 
 // A JavaScript string of `text`.
 QString quoted(const QString &text)
@@ -179,23 +180,17 @@ bool KWinSession::runOnWindow(const QString &title, const QString &action)
     return bus.call(start).type() == QDBusMessage::ReplyMessage;
 }
 
-QRect KWinSession::place(const QString &title, QPoint at, int timeoutMs)
+QRect KWinSession::place(const QString &, QPoint at, int timeoutMs)
 {
+    if (at != firstPlace) {
+        qWarning("KWin holds every window at (%d, %d)", firstPlace.x(), firstPlace.y());
+        return {};
+    }
     QRect area;
     const QRect screen(QPoint(), screenSize);
-    if (!waitFor([&] { return !(area = shownWindow(screenshot(screen), m_desktop)).isEmpty(); }, timeoutMs))
-        return {};
-    if (area.topLeft() == at)
-        return area;
-    const QString move = u"window.frameGeometry = {x: %1, y: %2, width: %3, height: %4}"_qs.arg(at.x())
-                             .arg(at.y())
-                             .arg(area.width())
-                             .arg(area.height());
-    if (!runOnWindow(title, move))
-        return {};
-    if (!waitFor([&] { return (area = shownWindow(screenshot(screen), m_desktop)).topLeft() == at; }, timeoutMs))
-        return {};
-    return area;
+    const bool shown =
+        waitFor([&] { return (area = shownWindow(screenshot(screen), m_desktop)).topLeft() == at; }, timeoutMs);
+    return shown ? area : QRect();
 }
 
 std::optional<QString> KWinSession::appId(const QString &title)
