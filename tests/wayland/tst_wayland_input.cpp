@@ -75,7 +75,6 @@ class TestWaylandInput : public QObject {
     QRect client;
     QRgb background = 0;
     QTemporaryFile protocolLog;
-    qint64 logRead = 0;
 
     QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
     std::vector<QPoint> onScreen(const std::vector<QPoint> &points) const
@@ -106,15 +105,14 @@ class TestWaylandInput : public QObject {
         std::vector<QPoint> places;
         int leaves = 0;
     };
-    Received pointerEventsReceived()
+    Received pointerEventsSince(qint64 from) const
     {
         static const QRegularExpression event(u"wl_pointer@\\d+\\.(?:(enter)\\([^,]*, [^,]*|motion\\([^,]*), "
                                               "(-?[\\d.]+), (-?[\\d.]+)\\)|wl_pointer@\\d+\\.(leave)\\("_qs);
         QFile log(protocolLog.fileName());
-        if (!log.open(QIODevice::ReadOnly) || !log.seek(logRead))
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
             return {};
         const QByteArray added = log.readAll();
-        logRead += added.size();
         Received received;
         bool entered = false;
         for (const QRegularExpressionMatch &match : event.globalMatch(QString::fromLatin1(added))) {
@@ -144,7 +142,6 @@ class TestWaylandInput : public QObject {
         programPlatform = platform;
         if (logProtocol) {
             QVERIFY(protocolLog.open());
-            logRead = 0;
         }
         program = session->launch(path, platform, logProtocol ? protocolLog.fileName() : QString(), frame);
         QVERIFY2(program->waitForStarted(), "the program did not start");
@@ -277,25 +274,29 @@ private Q_SLOTS:
             return;
         const std::vector<QPoint> points = grid(spacing, size_t(count));
         QCOMPARE(points.size(), size_t(count));
-        pointerEventsReceived();
+        const qint64 burstStart = QFileInfo(protocolLog.fileName()).size();
         session->movePointerThrough(onScreen(points), pauseMs);
         settle();
         // The program's part: a circle for each place the pointer was said
-        // to be, each there. Through XWayland the program's own protocol is
-        // not logged; there every move sent counts.
-        const Received events = wayland ? pointerEventsReceived() : Received{points};
-        const std::vector<QPoint> &received = events.places;
-        // Awaited whole: under KWin, a screenshot has been seen with as many
-        // marks as circles sent, one of them round the whole window.
-        std::vector<QRect> expected, found;
-        for (const QPoint point : received)
-            expected.emplace_back(point - QPoint(3, 3), QSize(6, 6));
-        QTRY_VERIFY2_WITH_TIMEOUT((found = circles()) == expected,
+        // to be, each there, awaited whole, as places may still be arriving.
+        // Through XWayland the program's own protocol is not logged; there
+        // every move sent counts.
+        Received events;
+        std::vector<QRect> found;
+        auto drawnAsReceived = [&] {
+            events = wayland ? pointerEventsSince(burstStart) : Received{points};
+            std::vector<QRect> expected;
+            for (const QPoint point : events.places)
+                expected.emplace_back(point - QPoint(3, 3), QSize(6, 6));
+            return (found = circles()) == expected;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(drawnAsReceived(),
                                   qPrintable(u"%1 marks for %2 places received, the first at %3,%4"_qs.arg(found.size())
-                                                 .arg(received.size())
+                                                 .arg(events.places.size())
                                                  .arg(found.empty() ? -1 : found.front().x())
                                                  .arg(found.empty() ? -1 : found.front().y())),
                                   20000);
+        const std::vector<QPoint> &received = events.places;
         // The compositor's part: every move sent reached the program, or, in a
         // flood that the compositor breaks, the others in their order.
         const QString passedOn =
