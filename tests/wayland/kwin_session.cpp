@@ -37,10 +37,8 @@ QByteArray entryAskingFor(const QString &program, const char *key, const char *i
 }
 
 // No window has a frame: Qt's windows leave theirs to the compositor. Each
-// is held at (100, 100), where the tests put it: moved there once shown, or
-// only opened there, a window has been seen away from that place under load
-// (a screenshot of it with one mark round the whole window, and no pointer
-// event for the moves sent there).
+// is held at (100, 100), where the tests put it: once, under load, a window
+// opened there had no pointer event for the moves sent to that place.
 const QPoint firstPlace(100, 100);
 const QByteArray rules = "[General]\ncount=1\nrules=1\n\n"
                          "[1]\nDescription=no frame, one place\nnoborder=true\nnoborderrule=2\nposition="
