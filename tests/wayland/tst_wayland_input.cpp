@@ -195,6 +195,18 @@ class TestWaylandInput : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(shows(picture(move::cupPicture()), cupStart), 10000);
         settle();
     }
+    // Whether the program still runs, and if not how it ended, with the last
+    // line it wrote where its stderr is the protocol log.
+    QString programState() const
+    {
+        if (program->state() != QProcess::NotRunning)
+            return u"the program runs"_qs;
+        QString last;
+        QFile log(protocolLog.fileName());
+        if (log.open(QIODevice::ReadOnly))
+            last = QString::fromLocal8Bit(log.readAll().trimmed().split('\n').last());
+        return u"the program ended with status %1: %2"_qs.arg(program->exitCode()).arg(last);
+    }
     // The session's own helpers run processes of their own, and waiting for
     // those can already have seen the program end.
     bool ends() const { return program->state() == QProcess::NotRunning || program->waitForFinished(5000); }
@@ -290,12 +302,14 @@ private Q_SLOTS:
                 expected.emplace_back(point - QPoint(3, 3), QSize(6, 6));
             return (found = circles()) == expected;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(drawnAsReceived(),
-                                  qPrintable(u"%1 marks for %2 places received, the first at %3,%4"_qs.arg(found.size())
-                                                 .arg(events.places.size())
-                                                 .arg(found.empty() ? -1 : found.front().x())
-                                                 .arg(found.empty() ? -1 : found.front().y())),
-                                  20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            drawnAsReceived(),
+            qPrintable(u"%1 marks for %2 places received, the first at %3,%4; %5"_qs.arg(found.size())
+                           .arg(events.places.size())
+                           .arg(found.empty() ? -1 : found.front().x())
+                           .arg(found.empty() ? -1 : found.front().y())
+                           .arg(programState())),
+            20000);
         const std::vector<QPoint> &received = events.places;
         // The compositor's part: every move sent reached the program, or, in a
         // flood that the compositor breaks, the others in their order.
