@@ -36,6 +36,29 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+void stopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+QProcessEnvironment privateEnvironment(const QString &home, const QString &runtime)
+{
+    QProcessEnvironment environment;
+    environment.insert(u"PATH"_qs, qEnvironmentVariable("PATH"));
+    environment.insert(u"HOME"_qs, home);
+    for (const auto &[variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                           std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_STATE_HOME", "state"}})
+        environment.insert(QString::fromLatin1(variable), home + u'/' + QLatin1String(folder));
+    environment.insert(u"XDG_RUNTIME_DIR"_qs, runtime);
+    return environment;
+}
+
 std::unique_ptr<QProcess> startClient(const QString &program, QProcessEnvironment environment,
                                       const QString &protocolLog)
 {

@@ -79,6 +79,13 @@ std::unique_ptr<CompositorSession> startCompositor(const QString &name);
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
 
+// Asks `process` to end, and ends it when it has not within 3 s.
+void stopProcess(QProcess &process);
+
+// The environment of a compositor with a private home (HOME and the XDG
+// folders under `home`) and runtime folder, and nothing else of the tests'.
+QProcessEnvironment privateEnvironment(const QString &home, const QString &runtime);
+
 // Starts a client with `environment`; with a `protocolLog`, its stderr goes
 // to that file, with the Wayland messages it sends and receives.
 std::unique_ptr<QProcess> startClient(const QString &program, QProcessEnvironment environment,

@@ -110,25 +110,13 @@ KWinSession::KWinSession()
 KWinSession::~KWinSession()
 {
     m_input.reset();
-    if (m_kwin && m_kwin->state() != QProcess::NotRunning) {
-        m_kwin->terminate();
-        if (!m_kwin->waitForFinished(3000)) {
-            m_kwin->kill();
-            m_kwin->waitForFinished();
-        }
-    }
+    if (m_kwin)
+        stopProcess(*m_kwin);
 }
 
 QProcessEnvironment KWinSession::environment() const
 {
-    QProcessEnvironment environment;
-    environment.insert(u"PATH"_qs, qEnvironmentVariable("PATH"));
-    environment.insert(u"HOME"_qs, m_home.path());
-    environment.insert(u"XDG_CONFIG_HOME"_qs, m_home.filePath(u"config"_qs));
-    environment.insert(u"XDG_DATA_HOME"_qs, m_home.filePath(u"data"_qs));
-    environment.insert(u"XDG_CACHE_HOME"_qs, m_home.filePath(u"cache"_qs));
-    environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
-    return environment;
+    return privateEnvironment(m_home.path(), m_runtime.path());
 }
 
 bool KWinSession::writeFiles()

@@ -67,27 +67,13 @@ MutterSession::~MutterSession()
 {
     if (!m_session.isEmpty())
         callSession(u"Stop"_qs, {});
-    for (QProcess *process : {&m_mutter, &m_wireplumber, &m_pipewire}) {
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000)) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-    }
+    for (QProcess *process : {&m_mutter, &m_wireplumber, &m_pipewire})
+        stopProcess(*process);
 }
 
 QProcessEnvironment MutterSession::environment() const
 {
-    QProcessEnvironment environment;
-    environment.insert(u"PATH"_qs, qEnvironmentVariable("PATH"));
-    environment.insert(u"HOME"_qs, m_home.path());
-    environment.insert(u"XDG_CONFIG_HOME"_qs, m_home.filePath(u"config"_qs));
-    environment.insert(u"XDG_DATA_HOME"_qs, m_home.filePath(u"data"_qs));
-    environment.insert(u"XDG_CACHE_HOME"_qs, m_home.filePath(u"cache"_qs));
-    environment.insert(u"XDG_STATE_HOME"_qs, m_home.filePath(u"state"_qs));
-    environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
+    QProcessEnvironment environment = privateEnvironment(m_home.path(), m_runtime.path());
     // The settings' defaults, with no settings daemon to keep them.
     environment.insert(u"GSETTINGS_BACKEND"_qs, u"memory"_qs);
     if (m_bus)

@@ -140,13 +140,8 @@ SwaySession::SwaySession()
 SwaySession::~SwaySession()
 {
     m_input.reset();
-    if (m_sway && m_sway->state() != QProcess::NotRunning) {
-        m_sway->terminate();
-        if (!m_sway->waitForFinished(3000)) {
-            m_sway->kill();
-            m_sway->waitForFinished();
-        }
-    }
+    if (m_sway)
+        stopProcess(*m_sway);
 }
 
 std::vector<qint64> SwaySession::processes(Platform platform) const
