@@ -55,6 +55,11 @@ bool isSubsequence(const std::vector<QPoint> &part, const std::vector<QPoint> &w
     return true;
 }
 
+QString describe(const QRect &rect)
+{
+    return u"%1 x %2 at %3,%4"_qs.arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
 QImage picture(std::span<const unsigned char> bytes)
 {
     return decodedBmp(bytes).convertToFormat(QImage::Format_RGB32);
@@ -177,12 +182,21 @@ class TestWaylandInput : public QObject {
         }
         QCOMPARE(client.size(), kestraneClient);
         // Painted: the surface plain, the button drawn on it.
+        std::vector<QRect> stray;
+        bool buttonDrawn = false;
         auto painted = [&] {
             const QImage image = shot();
             background = image.pixel(2, 2);
-            return marks(image, background, salir).empty() && !marks(image.copy(salir), background).empty();
+            stray = marks(image, background, salir);
+            buttonDrawn = !marks(image.copy(salir), background).empty();
+            return stray.empty() && buttonDrawn;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(painted(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            painted(),
+            qPrintable(u"the button %1; %2 marks beside it%3"_qs.arg(buttonDrawn ? u"drawn"_qs : u"not drawn"_qs)
+                           .arg(stray.size())
+                           .arg(stray.empty() ? QString() : u", the first "_qs + describe(stray.front()))),
+            10000);
         settle();
         QCOMPARE(circles().size(), size_t(0));
     }
@@ -304,10 +318,9 @@ private Q_SLOTS:
         };
         QTRY_VERIFY2_WITH_TIMEOUT(
             drawnAsReceived(),
-            qPrintable(u"%1 marks for %2 places received, the first at %3,%4; %5"_qs.arg(found.size())
+            qPrintable(u"%1 marks for %2 places received%3; %4"_qs.arg(found.size())
                            .arg(events.places.size())
-                           .arg(found.empty() ? -1 : found.front().x())
-                           .arg(found.empty() ? -1 : found.front().y())
+                           .arg(found.empty() ? QString() : u", the first "_qs + describe(found.front()))
                            .arg(programState())),
             20000);
         const std::vector<QPoint> &received = events.places;
