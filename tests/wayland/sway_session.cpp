@@ -23,6 +23,7 @@ const char config[] = "output HEADLESS-1 resolution 1024x768 position 0 0\n"
                       "default_border none\n"
                       "default_floating_border none\n"
                       "focus_follows_mouse no\n"
+                      "seat * xcursor_theme blank\n"
                       "for_window [app_id=\".*\"] floating enable, border none\n"
                       "for_window [class=\".*\"] floating enable, border none\n";
 
@@ -45,8 +46,9 @@ QJsonObject findNode(const QJsonObject &node, const QString &title)
 }
 
 // An Xcursor theme whose every cursor is one transparent pixel: the
-// compositor draws the clients' cursors into its screenshots, over what the
-// tests count.
+// compositor draws the cursors into its screenshots, over what the tests
+// count. sway's own is one of them: XWayland shows it over a window of its
+// own while it takes the pointer to be elsewhere.
 bool writeBlankCursors(const QString &themes)
 {
     QByteArray file;
@@ -92,7 +94,8 @@ SwaySession::SwaySession()
         return;
     }
     configFile.close();
-    if (!writeBlankCursors(m_clientRuntime.filePath(u"icons"_qs))) {
+    if (!writeBlankCursors(m_clientRuntime.filePath(u"icons"_qs))
+        || !writeBlankCursors(m_compositorRuntime.filePath(u"icons"_qs))) {
         m_failure = u"cannot write the blank cursors"_qs;
         return;
     }
@@ -110,6 +113,7 @@ SwaySession::SwaySession()
     environment.insert(u"WLR_BACKENDS"_qs, u"headless"_qs);
     environment.insert(u"WLR_LIBINPUT_NO_DEVICES"_qs, u"1"_qs);
     environment.insert(u"WLR_RENDERER"_qs, u"pixman"_qs);
+    environment.insert(u"XCURSOR_PATH"_qs, m_compositorRuntime.filePath(u"icons"_qs));
     m_sway = std::make_unique<QProcess>();
     m_sway->setProcessEnvironment(environment);
     m_sway->setProcessChannelMode(QProcess::MergedChannels);
