@@ -47,8 +47,8 @@ QJsonObject findNode(const QJsonObject &node, const QString &title)
 
 // An Xcursor theme whose every cursor is one transparent pixel: the
 // compositor draws the cursors into its screenshots, over what the tests
-// count. sway's own is one of them: XWayland shows it over a window of its
-// own while it takes the pointer to be elsewhere.
+// count. sway's own is one of them: XWayland has shown it over a window of
+// its own.
 bool writeBlankCursors(const QString &themes)
 {
     QByteArray file;
