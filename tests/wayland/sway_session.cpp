@@ -94,8 +94,8 @@ SwaySession::SwaySession()
         return;
     }
     configFile.close();
-    if (!writeBlankCursors(m_clientRuntime.filePath(u"icons"_qs))
-        || !writeBlankCursors(m_compositorRuntime.filePath(u"icons"_qs))) {
+    // One copy, for sway and the clients alike.
+    if (!writeBlankCursors(cursorThemes())) {
         m_failure = u"cannot write the blank cursors"_qs;
         return;
     }
@@ -113,7 +113,7 @@ SwaySession::SwaySession()
     environment.insert(u"WLR_BACKENDS"_qs, u"headless"_qs);
     environment.insert(u"WLR_LIBINPUT_NO_DEVICES"_qs, u"1"_qs);
     environment.insert(u"WLR_RENDERER"_qs, u"pixman"_qs);
-    environment.insert(u"XCURSOR_PATH"_qs, m_compositorRuntime.filePath(u"icons"_qs));
+    environment.insert(u"XCURSOR_PATH"_qs, cursorThemes());
     m_sway = std::make_unique<QProcess>();
     m_sway->setProcessEnvironment(environment);
     m_sway->setProcessChannelMode(QProcess::MergedChannels);
@@ -172,7 +172,7 @@ QProcessEnvironment SwaySession::clientEnvironment() const
     environment.remove(u"DISPLAY"_qs);
     environment.insert(u"WAYLAND_DISPLAY"_qs, m_waylandDisplay);
     environment.insert(u"XDG_RUNTIME_DIR"_qs, m_clientRuntime.path());
-    environment.insert(u"XCURSOR_PATH"_qs, m_clientRuntime.filePath(u"icons"_qs));
+    environment.insert(u"XCURSOR_PATH"_qs, cursorThemes());
     environment.insert(u"XCURSOR_THEME"_qs, u"blank"_qs);
     return environment;
 }

@@ -38,6 +38,7 @@ public:
 
 private:
     QProcessEnvironment clientEnvironment() const;
+    QString cursorThemes() const { return m_compositorRuntime.filePath(u"icons"_qs); }
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const;
     bool swaymsg(const QStringList &arguments, QByteArray *output = nullptr) const;
     QString xDisplay();
