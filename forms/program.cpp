@@ -69,6 +69,8 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
         endOnDisplayLoss(program);
         fonts.join();
+        // Declared after the application object, and so joined before it goes.
+        const std::jthread database = fillFontDatabase();
 
         try {
             Form &window = startUp();

@@ -3,6 +3,7 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qlogging.h>
 #include <QtCore/qstring.h>
+#include <QtGui/qfontdatabase.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qscreen.h>
 
@@ -116,6 +117,13 @@ std::jthread readFontConfiguration()
     // Qt's own first call finds it done; fontconfig's initialisation is safe
     // to race with, should Qt come first.
     return std::jthread([] { FcInit(); });
+}
+
+std::jthread fillFontDatabase()
+{
+    // Qt's font database is documented safe to use from any thread: the
+    // first window waits for the filling under its lock, rather than doing it.
+    return std::jthread([] { QFontDatabase::families(); });
 }
 
 } // namespace forms::detail

@@ -29,6 +29,12 @@ void releaseHeldMessages();
 // first asks fontconfig.
 [[nodiscard]] std::jthread readFontConfiguration();
 
+// Fills Qt's font database on a thread of its own while the first window is
+// built and shown; otherwise its first paint or the building of a frame's
+// caption does, after fontconfig. Started once that thread is joined, and
+// joined before the application object goes.
+[[nodiscard]] std::jthread fillFontDatabase();
+
 // The screen has colours enough for Qt to draw on: 15 bits a pixel at least.
 // On fewer its painters cannot start and the window stays black.
 void checkScreenDepth(const char *program);
