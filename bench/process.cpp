@@ -271,7 +271,7 @@ QString machine()
         .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QString::fromLatin1(qVersion()));
 }
 
-constexpr int startupRounds = 11;
+constexpr int startupRounds = 21;
 constexpr int latencyTrials = 200;
 
 // A busy loop on every core while it lives.
@@ -310,15 +310,17 @@ std::vector<double> figures(const Startups &runs, Figure figure)
     return values;
 }
 
-// The ratio of the medians, and the lowest and highest ratio of one round's runs.
+// The median of each round's ratio, and the quartiles of those. Taken round
+// by round, a ratio does not move with the machine's speed, which drifts by
+// more than the figures differ.
 QString ratioCell(const Startups &runs, const Startups &reference, Figure figure)
 {
     std::vector<double> perRound;
     for (size_t round = 0; round < runs.size() && round < reference.size(); ++round)
         perRound.push_back(runs[round].*figure / reference[round].*figure);
-    const auto [lowest, highest] = std::minmax_element(perRound.begin(), perRound.end());
-    return u"%1 × (%2–%3)"_qs.arg(number(median(figures(runs, figure)) / median(figures(reference, figure)), 2),
-                                  number(*lowest, 2), number(*highest, 2));
+    std::sort(perRound.begin(), perRound.end());
+    return u"%1 × (%2–%3)"_qs.arg(number(median(perRound), 2), number(perRound[perRound.size() / 4], 2),
+                                  number(perRound[perRound.size() * 3 / 4], 2));
 }
 
 void startupTable(std::map<QString, Startups> &runs)
