@@ -290,13 +290,26 @@ private:
     std::vector<std::jthread> m_loops;
 };
 
-void latencyRow(const QString &what, std::vector<double> latencies)
+struct Latencies {
+    QString what;
+    std::vector<double> milliseconds;
+    std::optional<double> baselineMedian = {}; // of the baseline's moves under the same load
+};
+
+double percentile(std::vector<double> values, double share)
 {
-    std::sort(latencies.begin(), latencies.end());
-    auto at = [&](double share) { return latencies[std::min(latencies.size() - 1, size_t(share * latencies.size()))]; };
-    std::printf("| %s | %s | %s | %s | %s |\n", qPrintable(what), qPrintable(number(at(0.5), 2)),
-                qPrintable(number(at(0.95), 2)), qPrintable(number(at(0.99), 2)),
-                qPrintable(number(latencies.back(), 2)));
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+// In microseconds: the medians lie a few tens apart.
+void latencyRow(const Latencies &row)
+{
+    auto us = [&](double share) { return number(percentile(row.milliseconds, share) * 1000, 0); };
+    const QString ratio =
+        row.baselineMedian ? number(percentile(row.milliseconds, 0.5) / *row.baselineMedian, 2) + u" ×"_qs : u"—"_qs;
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", qPrintable(row.what), qPrintable(us(0.5)), qPrintable(us(0.95)),
+                qPrintable(us(0.99)), qPrintable(us(1)), qPrintable(ratio));
 }
 
 using Startups = std::vector<Bench::Startup>;
@@ -391,27 +404,32 @@ int main(int argc, char **argv)
     }
     const double kCpu = median(k), mCpu = median(m), bCpu = median(b);
     std::fprintf(stderr, "input to screen, %d trials each, idle and with every core busy...\n", latencyTrials);
-    std::vector<std::pair<QString, std::vector<double>>> latencies;
+    std::vector<Latencies> latencies;
     for (const bool busy : {false, true}) {
         std::optional<BusyCores> load;
         if (busy)
             load.emplace();
         const QString condition = busy ? u", every core busy"_qs : u", idle"_qs;
+        const size_t first = latencies.size();
         for (const Program *program : {&kestrane, &baseline, &rawXlib})
-            latencies.emplace_back(program->name + u": a move"_qs + condition,
-                                   bench.moveLatencies(*program, latencyTrials));
-        latencies.emplace_back(u"Move: a press"_qs + condition, bench.pressLatencies(latencyTrials));
+            latencies.push_back(
+                {program->name + u": a move"_qs + condition, bench.moveLatencies(*program, latencyTrials)});
+        const double baselineMedian = percentile(latencies[first + 1].milliseconds, 0.5);
+        for (size_t moves = first; moves < first + 3; ++moves)
+            latencies[moves].baselineMedian = baselineMedian;
+        latencies.push_back({u"Move: a press"_qs + condition, bench.pressLatencies(latencyTrials)});
     }
     std::fprintf(stderr, "bursts...\n");
     const double kShare = bench.burstShareDrawn(kestrane) * 100, bShare = bench.burstShareDrawn(baseline) * 100;
 
     std::printf("Machine: %s\n\n", qPrintable(machine()));
     startupTable(startups);
-    std::printf("\n| From XTest input to its pixels on the X server, %d trials (ms) | median | p95 | p99 | max |\n",
+    std::printf("\n| From XTest input to its pixels on the X server, %d trials (µs) | median | p95 | p99 | max | "
+                "median ÷ baseline's |\n",
                 latencyTrials);
-    std::printf("|---|---|---|---|---|\n");
-    for (const auto &[what, trials] : latencies)
-        latencyRow(what, trials);
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Latencies &row : latencies)
+        latencyRow(row);
     std::printf("\n");
     std::printf("| Figure | Kestrane | Move | Baseline | Kestrane ÷ baseline | Move ÷ baseline |\n");
     std::printf("|---|---|---|---|---|---|\n");
