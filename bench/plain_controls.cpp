@@ -51,5 +51,8 @@ int main(int argc, char **argv)
         (new QPushButton(QStringLiteral("&Salir"), &window))->setGeometry(120, 176, 81, 33);
     }
     window.show();
+    // As the programs do: on a bare X server the window takes the focus, and
+    // its first control shows it.
+    window.activateWindow();
     return QApplication::exec();
 }
