@@ -16,6 +16,7 @@
 #include <QtCore/qthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -163,13 +164,14 @@ public:
 
     // From an XTest move to the circle's ink at that point, read back from
     // the X server a few pixels at a time; each trial at a fresh point, 10
-    // pixels from the last, over the top of the free surface.
-    std::vector<double> moveLatencies(const Program &program, int trials)
+    // pixels from the last, over the top of the free surface. Trials from
+    // `first` on, in one start of the program.
+    std::vector<double> moveLatencies(const Program &program, int first, int trials)
     {
         auto process = start(program);
         const QRgb background = m_session.screenshot(m_client).pixel(2, 2);
         std::vector<double> latencies;
-        for (int trial = 0; trial < trials; ++trial) {
+        for (int trial = first; trial < first + trials; ++trial) {
             const QPoint at = m_client.topLeft() + QPoint(8 + trial % 29 * 10, 8 + trial / 29 * 10);
             const QRect ring(at - QPoint(4, 4), QSize(9, 9));
             QElapsedTimer clock;
@@ -273,6 +275,7 @@ QString machine()
 
 constexpr int startupRounds = 21;
 constexpr int latencyTrials = 200;
+constexpr int latencyRounds = 5;
 
 // A busy loop on every core while it lives.
 class BusyCores {
@@ -410,13 +413,19 @@ int main(int argc, char **argv)
         if (busy)
             load.emplace();
         const QString condition = busy ? u", every core busy"_qs : u", idle"_qs;
-        const size_t first = latencies.size();
-        for (const Program *program : {&kestrane, &baseline, &rawXlib})
-            latencies.push_back(
-                {program->name + u": a move"_qs + condition, bench.moveLatencies(*program, latencyTrials)});
-        const double baselineMedian = percentile(latencies[first + 1].milliseconds, 0.5);
-        for (size_t moves = first; moves < first + 3; ++moves)
-            latencies[moves].baselineMedian = baselineMedian;
+        const std::array movers{&kestrane, &baseline, &rawXlib};
+        std::array<std::vector<double>, movers.size()> moves;
+        // In rounds, each program started afresh in each, so that the
+        // machine's drift falls on all three alike.
+        constexpr int perRound = latencyTrials / latencyRounds;
+        for (int round = 0; round < latencyRounds; ++round)
+            for (size_t mover = 0; mover < movers.size(); ++mover) {
+                const std::vector<double> some = bench.moveLatencies(*movers[mover], round * perRound, perRound);
+                moves[mover].insert(moves[mover].end(), some.begin(), some.end());
+            }
+        const double baselineMedian = median(moves[1]); // the baseline's
+        for (size_t mover = 0; mover < movers.size(); ++mover)
+            latencies.push_back({movers[mover]->name + u": a move"_qs + condition, moves[mover], baselineMedian});
         latencies.push_back({u"Move: a press"_qs + condition, bench.pressLatencies(latencyTrials)});
     }
     std::fprintf(stderr, "bursts...\n");
