@@ -60,10 +60,16 @@ void waitUntilIdle(qint64 pid)
     ::waitUntilIdle(pid, 4, [] { QThread::msleep(50); });
 }
 
-double median(std::vector<double> values)
+// The value `share` of the way up the sorted values.
+double percentile(std::vector<double> values, double share)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+double median(std::vector<double> values)
+{
+    return percentile(std::move(values), 0.5);
 }
 
 class Bench {
@@ -299,20 +305,15 @@ struct Latencies {
     std::optional<double> baselineMedian = {}; // of the baseline's moves under the same load
 };
 
-double percentile(std::vector<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
-}
-
 // In microseconds: the medians lie a few tens apart.
 void latencyRow(const Latencies &row)
 {
-    auto us = [&](double share) { return number(percentile(row.milliseconds, share) * 1000, 0); };
-    const QString ratio =
-        row.baselineMedian ? number(percentile(row.milliseconds, 0.5) / *row.baselineMedian, 2) + u" ×"_qs : u"—"_qs;
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", qPrintable(row.what), qPrintable(us(0.5)), qPrintable(us(0.95)),
-                qPrintable(us(0.99)), qPrintable(us(1)), qPrintable(ratio));
+    auto us = [&](double milliseconds) { return number(milliseconds * 1000, 0); };
+    const double middle = median(row.milliseconds);
+    const QString ratio = row.baselineMedian ? number(middle / *row.baselineMedian, 2) + u" ×"_qs : u"—"_qs;
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", qPrintable(row.what), qPrintable(us(middle)),
+                qPrintable(us(percentile(row.milliseconds, 0.95))), qPrintable(us(percentile(row.milliseconds, 0.99))),
+                qPrintable(us(percentile(row.milliseconds, 1))), qPrintable(ratio));
 }
 
 using Startups = std::vector<Bench::Startup>;
@@ -334,9 +335,8 @@ QString ratioCell(const Startups &runs, const Startups &reference, Figure figure
     std::vector<double> perRound;
     for (size_t round = 0; round < runs.size() && round < reference.size(); ++round)
         perRound.push_back(runs[round].*figure / reference[round].*figure);
-    std::sort(perRound.begin(), perRound.end());
-    return u"%1 × (%2–%3)"_qs.arg(number(median(perRound), 2), number(perRound[perRound.size() / 4], 2),
-                                  number(perRound[perRound.size() * 3 / 4], 2));
+    return u"%1 × (%2–%3)"_qs.arg(number(median(perRound), 2), number(percentile(perRound, 0.25), 2),
+                                  number(percentile(perRound, 0.75), 2));
 }
 
 void startupTable(std::map<QString, Startups> &runs)
