@@ -215,9 +215,13 @@ private Q_SLOTS:
         QTemporaryDir directory;
         QVERIFY(directory.isValid());
         const QString log = directory.filePath(u"memcheck.log"_qs);
+        // Qt's session-bus start forks, and the child, before it execs,
+        // would write its own report into the log: a copy of the program
+        // without its other threads, whose memory then reads as lost.
         start(path, title,
               {u"valgrind"_qs, u"--tool=memcheck"_qs, u"--leak-check=full"_qs, u"--show-leak-kinds=definite"_qs,
-               u"--fullpath-after="_qs, u"--num-callers=40"_qs, u"--log-file="_qs + log},
+               u"--child-silent-after-fork=yes"_qs, u"--fullpath-after="_qs, u"--num-callers=40"_qs,
+               u"--log-file="_qs + log},
               120000);
         if (QTest::currentTestFailed())
             return;
