@@ -170,14 +170,14 @@ public:
 
     // From an XTest move to the circle's ink at that point, read back from
     // the X server a few pixels at a time; each trial at a fresh point, 10
-    // pixels from the last, over the top of the free surface. Trials from
-    // `first` on, in one start of the program.
-    std::vector<double> moveLatencies(const Program &program, int first, int trials)
+    // pixels from the last, over the top of the free surface, in one start
+    // of the program.
+    std::vector<double> moveLatencies(const Program &program, int trials)
     {
         auto process = start(program);
         const QRgb background = m_session.screenshot(m_client).pixel(2, 2);
         std::vector<double> latencies;
-        for (int trial = first; trial < first + trials; ++trial) {
+        for (int trial = 0; trial < trials; ++trial) {
             const QPoint at = m_client.topLeft() + QPoint(8 + trial % 29 * 10, 8 + trial / 29 * 10);
             const QRect ring(at - QPoint(4, 4), QSize(9, 9));
             QElapsedTimer clock;
@@ -279,9 +279,9 @@ QString machine()
         .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QString::fromLatin1(qVersion()));
 }
 
-constexpr int startupRounds = 21;
-constexpr int latencyTrials = 200;
-constexpr int latencyRounds = 5;
+constexpr int startupRounds = 61;
+constexpr int latencyTrials = 1000;
+constexpr int latencyRounds = 25;
 
 // A busy loop on every core while it lives.
 class BusyCores {
@@ -359,15 +359,69 @@ void startupTable(std::map<QString, Startups> &runs)
     line("Resident memory once idle (MiB)", &Bench::Startup::residentMiB, true);
 }
 
+std::map<QString, Startups> measureStartups(Bench &bench)
+{
+    std::fprintf(stderr, "start-up, %d rounds...\n", startupRounds);
+    // Interleaved, so that the machine's drift falls on all alike; each round
+    // begins one program further on, so that none always follows the same one.
+    const std::array order{&kestrane, &plainKestrane, &move, &plainMove, &baseline};
+    std::map<QString, Startups> startups;
+    for (size_t round = 0; round < startupRounds; ++round)
+        for (size_t place = 0; place < order.size(); ++place) {
+            const Program &program = *order[(round + place) % order.size()];
+            startups[program.name].push_back(bench.startup(program));
+        }
+    return startups;
+}
+
+std::vector<Latencies> measureLatencies(Bench &bench)
+{
+    std::fprintf(stderr, "input to screen, %d trials each, idle and with every core busy...\n", latencyTrials);
+    std::vector<Latencies> latencies;
+    for (const bool busy : {false, true}) {
+        std::optional<BusyCores> load;
+        if (busy)
+            load.emplace();
+        const QString condition = busy ? u", every core busy"_qs : u", idle"_qs;
+        const std::array movers{&kestrane, &baseline, &rawXlib};
+        std::array<std::vector<double>, movers.size()> moves;
+        // In rounds, each program started afresh in each, so that the
+        // machine's drift falls on all three alike.
+        constexpr int perRound = latencyTrials / latencyRounds;
+        for (int round = 0; round < latencyRounds; ++round)
+            for (size_t mover = 0; mover < movers.size(); ++mover) {
+                const std::vector<double> some = bench.moveLatencies(*movers[mover], perRound);
+                moves[mover].insert(moves[mover].end(), some.begin(), some.end());
+            }
+        const double baselineMedian = median(moves[1]); // the baseline's
+        for (size_t mover = 0; mover < movers.size(); ++mover)
+            latencies.push_back({movers[mover]->name + u": a move"_qs + condition, moves[mover], baselineMedian});
+        latencies.push_back({u"Move: a press"_qs + condition, bench.pressLatencies(latencyTrials)});
+    }
+    return latencies;
+}
+
+void latencyTable(const std::vector<Latencies> &latencies)
+{
+    std::printf("| From XTest input to its pixels on the X server, %d trials (µs) | median | p95 | p99 | max | "
+                "median ÷ baseline's |\n",
+                latencyTrials);
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Latencies &row : latencies)
+        latencyRow(row);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    // --startup: only the start-up table, for trying a change to start-up.
-    const bool startupOnly = QCoreApplication::arguments().contains(u"--startup"_qs);
+    // --startup or --latency: only that table, for trying a change to it.
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool startupOnly = arguments.contains(u"--startup"_qs), latencyOnly = arguments.contains(u"--latency"_qs);
+    const bool everything = !startupOnly && !latencyOnly;
     std::map<QString, InProcess> in;
-    if (!startupOnly) {
+    if (everything) {
         std::fprintf(stderr, "in-process benchmarks...\n");
         in = runInProcess();
     }
@@ -387,14 +441,15 @@ int main(int argc, char **argv)
     }
     session.watchMaps();
     Bench bench(session);
-    std::fprintf(stderr, "start-up, %d rounds...\n", startupRounds);
-    // Interleaved, so that the machine's drift falls on all alike.
-    std::map<QString, std::vector<Bench::Startup>> startups;
-    for (int round = 0; round < startupRounds; ++round)
-        for (const Program *program : {&kestrane, &plainKestrane, &move, &plainMove, &baseline})
-            startups[program->name].push_back(bench.startup(*program));
+    std::map<QString, Startups> startups;
+    if (!latencyOnly)
+        startups = measureStartups(bench);
     if (startupOnly) {
         startupTable(startups);
+        return 0;
+    }
+    if (latencyOnly) {
+        latencyTable(measureLatencies(bench));
         return 0;
     }
     std::fprintf(stderr, "100,000 moves each, three times...\n");
@@ -406,39 +461,14 @@ int main(int argc, char **argv)
         b.push_back(bench.cpuPerMoveMicroseconds(baseline, 100000));
     }
     const double kCpu = median(k), mCpu = median(m), bCpu = median(b);
-    std::fprintf(stderr, "input to screen, %d trials each, idle and with every core busy...\n", latencyTrials);
-    std::vector<Latencies> latencies;
-    for (const bool busy : {false, true}) {
-        std::optional<BusyCores> load;
-        if (busy)
-            load.emplace();
-        const QString condition = busy ? u", every core busy"_qs : u", idle"_qs;
-        const std::array movers{&kestrane, &baseline, &rawXlib};
-        std::array<std::vector<double>, movers.size()> moves;
-        // In rounds, each program started afresh in each, so that the
-        // machine's drift falls on all three alike.
-        constexpr int perRound = latencyTrials / latencyRounds;
-        for (int round = 0; round < latencyRounds; ++round)
-            for (size_t mover = 0; mover < movers.size(); ++mover) {
-                const std::vector<double> some = bench.moveLatencies(*movers[mover], round * perRound, perRound);
-                moves[mover].insert(moves[mover].end(), some.begin(), some.end());
-            }
-        const double baselineMedian = median(moves[1]); // the baseline's
-        for (size_t mover = 0; mover < movers.size(); ++mover)
-            latencies.push_back({movers[mover]->name + u": a move"_qs + condition, moves[mover], baselineMedian});
-        latencies.push_back({u"Move: a press"_qs + condition, bench.pressLatencies(latencyTrials)});
-    }
+    const std::vector<Latencies> latencies = measureLatencies(bench);
     std::fprintf(stderr, "bursts...\n");
     const double kShare = bench.burstShareDrawn(kestrane) * 100, bShare = bench.burstShareDrawn(baseline) * 100;
 
     std::printf("Machine: %s\n\n", qPrintable(machine()));
     startupTable(startups);
-    std::printf("\n| From XTest input to its pixels on the X server, %d trials (µs) | median | p95 | p99 | max | "
-                "median ÷ baseline's |\n",
-                latencyTrials);
-    std::printf("|---|---|---|---|---|---|\n");
-    for (const Latencies &row : latencies)
-        latencyRow(row);
+    std::printf("\n");
+    latencyTable(latencies);
     std::printf("\n");
     std::printf("| Figure | Kestrane | Move | Baseline | Kestrane ÷ baseline | Move ÷ baseline |\n");
     std::printf("|---|---|---|---|---|---|\n");
