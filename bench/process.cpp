@@ -339,19 +339,19 @@ QString ratioCell(const Startups &runs, const Startups &reference, Figure figure
                                   number(percentile(perRound, 0.75), 2));
 }
 
-void startupTable(std::map<QString, Startups> &runs)
+void startupTable(const std::map<QString, Startups> &runs)
 {
     std::printf("| Start-up, median of %d interleaved runs | Kestrane | Plain Kestrane | Kestrane ÷ plain | Move | "
                 "Plain Move | Move ÷ plain | Baseline |\n",
                 startupRounds);
     std::printf("|---|---|---|---|---|---|---|---|\n");
     auto line = [&](const char *figureName, Figure figure, bool baselineHasIt) {
-        auto cell = [&](const QString &name) { return number(median(figures(runs[name], figure)), 1); };
+        auto cell = [&](const QString &name) { return number(median(figures(runs.at(name), figure)), 1); };
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", figureName, qPrintable(cell(kestrane.name)),
                     qPrintable(cell(plainKestrane.name)),
-                    qPrintable(ratioCell(runs[kestrane.name], runs[plainKestrane.name], figure)),
+                    qPrintable(ratioCell(runs.at(kestrane.name), runs.at(plainKestrane.name), figure)),
                     qPrintable(cell(move.name)), qPrintable(cell(plainMove.name)),
-                    qPrintable(ratioCell(runs[move.name], runs[plainMove.name], figure)),
+                    qPrintable(ratioCell(runs.at(move.name), runs.at(plainMove.name), figure)),
                     baselineHasIt ? qPrintable(cell(baseline.name)) : "—");
     };
     line("From the fork to the window's MapNotify (ms)", &Bench::Startup::mappedMs, true);
@@ -441,17 +441,15 @@ int main(int argc, char **argv)
     }
     session.watchMaps();
     Bench bench(session);
-    std::map<QString, Startups> startups;
-    if (!latencyOnly)
-        startups = measureStartups(bench);
     if (startupOnly) {
-        startupTable(startups);
+        startupTable(measureStartups(bench));
         return 0;
     }
     if (latencyOnly) {
         latencyTable(measureLatencies(bench));
         return 0;
     }
+    const std::map<QString, Startups> startups = measureStartups(bench);
     std::fprintf(stderr, "100,000 moves each, three times...\n");
     // Interleaved and repeated: the machine's own load drifts by a few per cent.
     std::vector<double> k, m, b;
