@@ -95,6 +95,8 @@ void DrawCircle(Form &window, int flags, float x, float y, float radius, std::ui
         fail(Operation::DrawCircle, window, QStringLiteral("centre out of range"));
     if (!std::isfinite(radius) || radius < 0)
         fail(Operation::DrawCircle, window, QStringLiteral("radius out of range"));
+    if (seamReplaced())
+        seam().drawing(window, x, y, radius);
     const double perPixel = window.twipsPerPixel();
     const QRect changed = window.surface().drawCircle(QPointF(x / perPixel, y / perPixel), radius / perPixel);
     // Only the changed pixels are repainted; Qt may merge repaints, never drawings.

@@ -19,6 +19,8 @@ float Seam::measured(Operation, const QWidget &, float value)
     return value;
 }
 
+void Seam::drawing(const QWidget &, float, float, float) {}
+
 void Seam::treat(const RuntimeError &error, QWidget *window)
 {
     treatRuntimeError(error, window);

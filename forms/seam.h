@@ -22,6 +22,8 @@ public:
     virtual std::optional<QString> fault(Operation operation, const QString &window, const QString &object);
     // The value a measuring operation hands back.
     virtual float measured(Operation operation, const QWidget &control, float value);
+    // The circle a drawing operation is about to draw, in twips, as it was asked.
+    virtual void drawing(const QWidget &window, float x, float y, float radius);
     // By default treatRuntimeError.
     virtual void treat(const RuntimeError &error, QWidget *window);
     // Leaves the event loop; the program's process then exits with `status`.

@@ -1,4 +1,5 @@
 #include "display_test.h"
+#include "marks.h"
 
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
@@ -37,11 +38,16 @@ private Q_SLOTS:
              {"QT_QPA_PLATFORM=wayland", "-WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime.path()},
              "cannot open the window system: Failed to create wl_display (No such file or directory)"},
         };
-        // Zero, not a number, infinite, tiny, huge, in words.
-        for (const char *factor : {"0", "nan", "inf", "1e-6", "1000", "two"})
+        // Zero, not a number, infinite, tiny, huge, in words, just outside either end.
+        for (const char *factor : {"0", "nan", "inf", "1e-6", "1000", "two", "0.0999", "10.001"})
             cases.emplace_back(QByteArray("scale factor ") + factor,
                                noDisplay + QStringList{u"QT_SCALE_FACTOR="_qs + QLatin1String(factor)},
                                u"QT_SCALE_FACTOR=%1 is not a scale factor from 0.1 to 10"_qs.arg(QLatin1String(factor)));
+        // Either end is accepted: the program goes on to look for a display.
+        for (const char *factor : {"0.1", "10"})
+            cases.emplace_back(QByteArray("scale factor ") + factor,
+                               noDisplay + QStringList{u"QT_SCALE_FACTOR="_qs + QLatin1String(factor)},
+                               u"cannot open the window system: could not connect to display"_qs);
         for (const auto &[name, changes, line] : cases) {
             QTest::addRow("Move, %s", name.constData()) << QStringLiteral(MOVE_PROGRAM) << changes << u"Move: "_qs + line;
             QTest::addRow("Kestrane, %s", name.constData()) << QStringLiteral(KESTRANE_PROGRAM) << changes
@@ -70,21 +76,50 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 1);
     }
 
-    void onAScreenOfTooFewColours_data()
+    // Qt draws on 15 bits a pixel; Xvfb offers 8 as the next depth below.
+    void onAScreenOfEachDepth_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("line");
-        QTest::newRow("Move") << QStringLiteral(MOVE_PROGRAM)
-                              << QByteArray("Move: the display has 8 bits a pixel; drawing needs 15 at least");
-        QTest::newRow("Kestrane") << QStringLiteral(KESTRANE_PROGRAM)
-                                  << QByteArray("Kestrane: the display has 8 bits a pixel; drawing needs 15 at least");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("line"); // empty: the program starts
+        struct Program {
+            const char *name;
+            QString path, title;
+        };
+        const Program programs[] = {{"Move", QStringLiteral(MOVE_PROGRAM), u"Programa Move"_qs},
+                                    {"Kestrane", QStringLiteral(KESTRANE_PROGRAM), u"Programa MouseMove"_qs}};
+        for (const auto &[name, path, title] : programs) {
+            QTest::addRow("%s, 8 bits", name)
+                << path << title << 8
+                << QByteArray(name) + ": the display has 8 bits a pixel; drawing needs 15 at least";
+            QTest::addRow("%s, 15 bits", name) << path << title << 15 << QByteArray();
+        }
     }
-    void onAScreenOfTooFewColours()
+    void onAScreenOfEachDepth()
     {
         QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(int, depth);
         QFETCH(QByteArray, line);
-        XSession session(XSession::WindowManager::Bare, 8);
+        XSession session(XSession::WindowManager::Bare, depth);
         QVERIFY2(session.isReady(), qPrintable(session.failure()));
+        if (line.isEmpty()) {
+            std::unique_ptr<QProcess> program;
+            const auto stopAnyway = qScopeGuard([&] { stop(program); });
+            XWindow window = 0;
+            startProgram(session, program, window, title, path);
+            if (QTest::currentTestFailed())
+                return;
+            // Drawn: a window Qt cannot paint stays one colour.
+            auto drawn = [&] {
+                const QImage shown = session.screenshot(session.clientGeometry(window));
+                return !marks(shown, shown.pixel(0, 0)).empty();
+            };
+            QTRY_VERIFY(drawn());
+            closeAndVerifyExit(session, window, program);
+            return;
+        }
         auto program = session.launch(path);
         QVERIFY(program->waitForStarted());
         verifyExit(*program, 1);

@@ -150,10 +150,15 @@ private Q_SLOTS:
         QCOMPARE(surface().copy(button), buttonBefore);
     }
 
+    // The radius as asked for, in twips: at 1x one more or less looks the same.
     void handlerAsksOnlyToDraw()
     {
         moveTo(QPoint(40, 40));
         QCOMPARE(recorder->calls, QStringList{u"DrawCircle frmKestrane"_qs});
+        QCOMPARE(recorder->circles.size(), size_t(1));
+        const Recorder::Circle &circle = recorder->circles.front();
+        QCOMPARE(QPointF(circle.x, circle.y), QPointF(600, 600));
+        QCOMPARE(circle.radius, 40.0f);
         QVERIFY(recorder->errors.empty());
     }
 
@@ -181,24 +186,44 @@ private Q_SLOTS:
 
     // The window system reports an arrival as an enter with a position: alone
     // (Wayland, or a window shown under the pointer) or with a motion to the
-    // same point (X11). Either way it is one move.
+    // same point (X11). Either way it is one move, also back at the point the
+    // pointer left from; and what follows it is a move, also back to it.
     void arrivalIsOneMove_data()
     {
         // clang-format off
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<bool>("shownUnderThePointer");
-        QTest::addColumn<int>("circles");
-        QTest::newRow("moved in over the surface") << QPoint(60, 70) << false << 1;
-        QTest::newRow("shown under the pointer") << QPoint(60, 70) << true << 1;
-        QTest::newRow("moved in over the button") << QPoint(140, 185) << false << 0;
-        QTest::newRow("shown with the pointer over the button") << QPoint(140, 185) << true << 0;
+        QTest::addColumn<Points>("before"); // on the window, then out of it
+        QTest::addColumn<Points>("after");  // moves after the arrival
+        QTest::addColumn<Points>("circles"); // from the arrival on
+        const QPoint free(60, 70), overButton(140, 185), away(90, 70);
+        QTest::newRow("moved in over the surface") << free << false << Points{} << Points{} << Points{free};
+        QTest::newRow("shown under the pointer") << free << true << Points{} << Points{} << Points{free};
+        QTest::newRow("moved in over the button") << overButton << false << Points{} << Points{} << Points{};
+        QTest::newRow("shown with the pointer over the button") << overButton << true << Points{} << Points{}
+                                                                << Points{};
+        QTest::newRow("back in at the point it left") << free << false << Points{free} << Points{}
+                                                      << Points{free};
+        QTest::newRow("then away and back to it") << free << false << Points{} << Points{away, free}
+                                                  << Points{free, away, free};
         // clang-format on
     }
     void arrivalIsOneMove()
     {
         QFETCH(QPoint, at);
         QFETCH(bool, shownUnderThePointer);
-        QFETCH(int, circles);
+        QFETCH(Points, before);
+        QFETCH(Points, after);
+        QFETCH(Points, circles);
+        if (!before.isEmpty()) {
+            for (const QPoint point : before) {
+                QCursor::setPos(window->mapToGlobal(point));
+                QCoreApplication::processEvents();
+            }
+            QCursor::setPos(outside);
+            QCoreApplication::processEvents();
+            recorder->calls.clear();
+        }
         if (shownUnderThePointer) {
             // A new window opens where the last one was, and the platform
             // reports the pointer it opens under by an enter alone.
@@ -214,8 +239,9 @@ private Q_SLOTS:
             QCursor::setPos(window->mapToGlobal(at));
         }
         QCoreApplication::processEvents(); // the window system's queue
-        QCOMPARE(drawings(), circles);
-        QVERIFY(sameOutside(surface(), expected(circles ? Points{at} : Points{}), button));
+        moveThrough(after);
+        QCOMPARE(drawings(), int(circles.size()));
+        QVERIFY(sameOutside(surface(), expected(before + circles), button));
     }
 
     // Where Qt draws the window's frame itself (Wayland, on a compositor that

@@ -10,7 +10,8 @@
 #include <vector>
 
 // A seam that logs every runtime operation, fails the ones it is told to,
-// replaces measured values, and records errors and ends instead of acting on them.
+// replaces measured values, records the circles drawn, and records errors and
+// ends instead of acting on them.
 class Recorder : public forms::Seam {
 public:
     Recorder() { forms::setSeam(this); }
@@ -31,12 +32,18 @@ public:
         return replaced == replacements.end() ? value : replaced->second;
     }
 
+    void drawing(const QWidget &, float x, float y, float radius) override { circles.push_back({x, y, radius}); }
+
     void treat(const forms::RuntimeError &error, QWidget *) override { errors.push_back(error); }
     void end(int status) override { ends.push_back(status); }
 
     QString failing;                       // "MoveControl imgCup"
     std::map<QString, float> replacements; // "Width" -> value
     QStringList calls;
+    struct Circle {
+        float x, y, radius; // twips
+    };
+    std::vector<Circle> circles;
     std::vector<forms::RuntimeError> errors;
     std::vector<int> ends;
 };
