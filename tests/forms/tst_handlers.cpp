@@ -2,6 +2,7 @@
 #include <forms/form.h>
 #include <forms/operations.h>
 
+#include "click_ways.h"
 #include "recorder.h"
 
 #include <QtTest/QtTest>
@@ -154,18 +155,8 @@ private Q_SLOTS:
 
     // Qt clicks a button for its access key after a press animation of its
     // own; the key has clicked already, and Qt's click must not follow.
-    void oneClickEachWay_data()
-    {
-        // clang-format off
-        // No key is a click of the mouse; the button has the focus.
-        QTest::addColumn<std::optional<QKeyCombination>>("key");
-        QTest::newRow("mouse") << std::optional<QKeyCombination>();
-        QTest::newRow("Alt+C") << std::optional(Qt::AltModifier | Qt::Key_C);
-        QTest::newRow("Space") << std::optional(QKeyCombination(Qt::Key_Space));
-        QTest::newRow("Return") << std::optional(QKeyCombination(Qt::Key_Return));
-        QTest::newRow("Enter") << std::optional(Qt::KeypadModifier | Qt::Key_Enter);
-        // clang-format on
-    }
+    // The button has the focus.
+    void oneClickEachWay_data() { addClickRows(Qt::Key_C); }
     void oneClickEachWay()
     {
         QFETCH(std::optional<QKeyCombination>, key);

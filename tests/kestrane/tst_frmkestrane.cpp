@@ -4,6 +4,7 @@
 #include <forms/program.h>
 
 #include "circle.h"
+#include "click_ways.h"
 #include "marks.h"
 #include "recorder.h"
 
@@ -502,18 +503,8 @@ private Q_SLOTS:
         QVERIFY(sameOutside(surface(), expected({}), button));
     }
 
-    void exitEndsTheProgram_data()
-    {
-        // clang-format off
-        // No key is a click of the mouse; the button has the focus.
-        QTest::addColumn<std::optional<QKeyCombination>>("key");
-        QTest::newRow("mouse") << std::optional<QKeyCombination>();
-        QTest::newRow("Alt+S") << std::optional(Qt::AltModifier | Qt::Key_S);
-        QTest::newRow("Space on the focused button") << std::optional(QKeyCombination(Qt::Key_Space));
-        QTest::newRow("Return on the focused button") << std::optional(QKeyCombination(Qt::Key_Return));
-        QTest::newRow("Enter on the focused button") << std::optional(Qt::KeypadModifier | Qt::Key_Enter);
-        // clang-format on
-    }
+    // The button has the focus.
+    void exitEndsTheProgram_data() { addClickRows(Qt::Key_S); }
     void exitEndsTheProgram()
     {
         QFETCH(std::optional<QKeyCombination>, key);

@@ -1,6 +1,7 @@
 #include <move/frmmove.h>
 #include <move/pictures.h>
 
+#include "click_ways.h"
 #include "decoded_bmp.h"
 #include "recorder.h"
 
@@ -309,19 +310,7 @@ private Q_SLOTS:
         verifyPlacement(expected);
     }
 
-    void exitEndsTheProgram_data()
-    {
-        // clang-format off
-        // No key is a click of the mouse; keys other than the access key go to
-        // the focused button.
-        QTest::addColumn<std::optional<QKeyCombination>>("key");
-        QTest::newRow("mouse") << std::optional<QKeyCombination>();
-        QTest::newRow("Alt+E") << std::optional(Qt::AltModifier | Qt::Key_E);
-        QTest::newRow("Space on the focused button") << std::optional(QKeyCombination(Qt::Key_Space));
-        QTest::newRow("Return on the focused button") << std::optional(QKeyCombination(Qt::Key_Return));
-        QTest::newRow("Enter on the focused button") << std::optional(Qt::KeypadModifier | Qt::Key_Enter);
-        // clang-format on
-    }
+    void exitEndsTheProgram_data() { addClickRows(Qt::Key_E); }
     void exitEndsTheProgram()
     {
         QFETCH(std::optional<QKeyCombination>, key);
