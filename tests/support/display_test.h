@@ -62,7 +62,7 @@ inline void waitUntilSettled(const XSession &session, const QProcess &program)
 // Leaves the program's stderr unread, for the caller to check.
 inline void verifyExit(QProcess &program, int status)
 {
-    QVERIFY(program.waitForFinished(3000));
+    QVERIFY2(program.waitForFinished(hungAfterMs), "the program did not end");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     if (program.exitCode() != status) {
         const QByteArray message =

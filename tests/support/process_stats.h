@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <vector>
 
+// How long a program that was asked to end may take before it counts as
+// hung. Generous: on a loaded machine or under a sanitizer an end that is
+// immediate for the program can take seconds of wall time, and the tests
+// check what runs before the end, not how soon it comes.
+constexpr int hungAfterMs = 60000;
+
 // What /proc says of a running process: -1 where it cannot be read.
 
 // A field of /proc/<pid>/status given in kB, or -1.

@@ -84,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(waitUntilIdle(program.processId(), 3, [] { QThread::msleep(10); }));
         QCOMPARE(program.state(), QProcess::Running);
         program.terminate();
-        QVERIFY(program.waitForFinished(5000));
+        QVERIFY(program.waitForFinished(hungAfterMs));
         log += program.readAllStandardError();
         // Everything but the protocol trace, which starts with a timestamp in brackets.
         QByteArrayList others;

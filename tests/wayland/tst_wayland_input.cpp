@@ -223,7 +223,7 @@ class TestWaylandInput : public QObject {
     }
     // The session's own helpers run processes of their own, and waiting for
     // those can already have seen the program end.
-    bool ends() const { return program->state() == QProcess::NotRunning || program->waitForFinished(5000); }
+    bool ends() const { return program->state() == QProcess::NotRunning || program->waitForFinished(hungAfterMs); }
     void verifyExit(int status)
     {
         QVERIFY(ends());
