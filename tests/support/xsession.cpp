@@ -300,6 +300,25 @@ QRect XSession::clientGeometry(Window window) const
     return QRect(x, y, attributes.width, attributes.height);
 }
 
+QRect XSession::frameGeometry(Window window) const
+{
+    const Atom extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    const QRect client = clientGeometry(window);
+    if (XGetWindowProperty(m_display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data)
+            != Success
+        || !data)
+        return client;
+    // Left, right, top and bottom.
+    const auto *sides = reinterpret_cast<const unsigned long *>(data);
+    const QRect frame = items == 4 ? client.adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3])) : client;
+    XFree(data);
+    return frame;
+}
+
 QImage XSession::screenshot(const QRect &area) const
 {
     sync();
