@@ -51,7 +51,8 @@ QImage atSize(const QImage &icon, int size)
     QImage sized(size, size, QImage::Format_ARGB32);
     sized.fill(Qt::transparent);
     const int margin = (size - drawn) / 2;
-    QPainter(&sized).drawImage(margin, margin, icon.scaled(drawn, drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    QPainter(&sized).drawImage(margin, margin,
+                               icon.scaled(drawn, drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     return sized;
 }
 

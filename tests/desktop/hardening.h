@@ -16,8 +16,9 @@ inline QByteArray hardeningFaults(const QString &program)
     const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
     if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
         return report;
-    for (const char *feature : {"Position Independent Executable: yes", "Stack protected: yes",
-                                "Fortify Source functions: yes", "Read-only relocations: yes", "Immediate binding: yes"})
+    for (const char *feature :
+         {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
+          "Read-only relocations: yes", "Immediate binding: yes"})
         if (!report.contains(feature))
             return report;
     return {};

@@ -72,9 +72,9 @@ private Q_SLOTS:
     // The source is what git tracks: no build folders, no version control.
     void sourceIsTheTrackedTree()
     {
-        const QStringList entries = QString::fromUtf8(run(u"tar"_qs, {u"--list"_qs, u"--file"_qs,
-                                                                       packageFile("mousedemos_%1.tar.xz")}))
-                                        .split(u'\n', Qt::SkipEmptyParts);
+        const QStringList entries =
+            QString::fromUtf8(run(u"tar"_qs, {u"--list"_qs, u"--file"_qs, packageFile("mousedemos_%1.tar.xz")}))
+                .split(u'\n', Qt::SkipEmptyParts);
         const QString top = u"mousedemos-%1/"_qs.arg(QStringLiteral(PROJECT_VERSION));
         for (const char *path : {"debian/control", "debian/tests/control", "CMakeLists.txt", "forms/program.cpp"})
             QVERIFY2(entries.contains(top + QString::fromLatin1(path)), path);
@@ -97,9 +97,9 @@ private Q_SLOTS:
         for (const QString &path : paths)
             QTest::newRow(qPrintable(path)) << path;
         for (const char *id : {MOVE_ID, KESTRANE_ID})
-            for (const char *pattern : {"usr/share/applications/%1.desktop", "usr/share/metainfo/%1.metainfo.xml",
-                                        "usr/share/icons/hicolor/16x16/apps/%1.png",
-                                        "usr/share/icons/hicolor/256x256/apps/%1.png"}) {
+            for (const char *pattern :
+                 {"usr/share/applications/%1.desktop", "usr/share/metainfo/%1.metainfo.xml",
+                  "usr/share/icons/hicolor/16x16/apps/%1.png", "usr/share/icons/hicolor/256x256/apps/%1.png"}) {
                 const QString path = QString::fromLatin1(pattern).arg(QString::fromLatin1(id));
                 QTest::newRow(qPrintable(path)) << path;
             }
@@ -137,8 +137,8 @@ private Q_SLOTS:
     void dependencies_data()
     {
         QTest::addColumn<QByteArray>("dependency");
-        for (const char *name : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libfontconfig1", "libc6",
-                                 "qt6-qpa-plugins"})
+        for (const char *name :
+             {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libfontconfig1", "libc6", "qt6-qpa-plugins"})
             QTest::newRow(name) << QByteArray(name);
     }
     void dependencies()

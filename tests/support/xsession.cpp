@@ -314,7 +314,8 @@ QRect XSession::frameGeometry(Window window) const
         return client;
     // Left, right, top and bottom.
     const auto *sides = reinterpret_cast<const unsigned long *>(data);
-    const QRect frame = items == 4 ? client.adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3])) : client;
+    const QRect frame =
+        items == 4 ? client.adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3])) : client;
     XFree(data);
     return frame;
 }
