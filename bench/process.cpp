@@ -8,6 +8,7 @@
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
@@ -359,12 +360,11 @@ void startupTable(const std::map<QString, Startups> &runs)
     line("Resident memory once idle (MiB)", &Bench::Startup::residentMiB, true);
 }
 
-std::map<QString, Startups> measureStartups(Bench &bench)
+// Interleaved, so that the machine's drift falls on all alike; each round
+// begins one program further on, so that none always follows the same one.
+std::map<QString, Startups> measureStartups(Bench &bench, const std::vector<const Program *> &order)
 {
     std::fprintf(stderr, "start-up, %d rounds...\n", startupRounds);
-    // Interleaved, so that the machine's drift falls on all alike; each round
-    // begins one program further on, so that none always follows the same one.
-    const std::array order{&kestrane, &plainKestrane, &move, &plainMove, &baseline};
     std::map<QString, Startups> startups;
     for (size_t round = 0; round < startupRounds; ++round)
         for (size_t place = 0; place < order.size(); ++place) {
@@ -372,6 +372,36 @@ std::map<QString, Startups> measureStartups(Bench &bench)
             startups[program.name].push_back(bench.startup(program));
         }
     return startups;
+}
+
+std::map<QString, Startups> measureStartups(Bench &bench)
+{
+    return measureStartups(bench, {&kestrane, &plainKestrane, &move, &plainMove, &baseline});
+}
+
+// Both programs of this build against the same programs of another, in the
+// same rounds: what a change of build (a flag, a library) does to start-up.
+void compareStartups(Bench &bench, const QString &other)
+{
+    const Program otherKestrane{kestrane.name + u" there"_qs, other + u"/Kestrane"_qs, {}, kestrane.caption};
+    const Program otherMove{move.name + u" there"_qs, other + u"/Move"_qs, {}, move.caption};
+    const std::map<QString, Startups> runs = measureStartups(bench, {&kestrane, &otherKestrane, &move, &otherMove});
+    std::printf("Here: %s; there: %s\n\n", qPrintable(QFileInfo(kestrane.path).path()), qPrintable(other));
+    std::printf("| Start-up, median of %d interleaved runs | Kestrane | Kestrane there | here ÷ there | Move | "
+                "Move there | here ÷ there |\n",
+                startupRounds);
+    std::printf("|---|---|---|---|---|---|---|\n");
+    auto line = [&](const char *figureName, Figure figure) {
+        auto cell = [&](const QString &name) { return number(median(figures(runs.at(name), figure)), 1); };
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", figureName, qPrintable(cell(kestrane.name)),
+                    qPrintable(cell(otherKestrane.name)),
+                    qPrintable(ratioCell(runs.at(kestrane.name), runs.at(otherKestrane.name), figure)),
+                    qPrintable(cell(move.name)), qPrintable(cell(otherMove.name)),
+                    qPrintable(ratioCell(runs.at(move.name), runs.at(otherMove.name), figure)));
+    };
+    line("From the fork to the window's MapNotify (ms)", &Bench::Startup::mappedMs);
+    line("From the fork to the exit button's caption on the screen (ms)", &Bench::Startup::paintedMs);
+    line("Resident memory once idle (MiB)", &Bench::Startup::residentMiB);
 }
 
 std::vector<Latencies> measureLatencies(Bench &bench)
@@ -416,9 +446,15 @@ void latencyTable(const std::vector<Latencies> &latencies)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    // --startup or --latency: only that table, for trying a change to it.
+    // --startup or --latency: only that table, for trying a change to it;
+    // --startup --against DIR: this build's start-up against DIR's programs.
     const QStringList arguments = QCoreApplication::arguments();
     const bool startupOnly = arguments.contains(u"--startup"_qs), latencyOnly = arguments.contains(u"--latency"_qs);
+    const qsizetype against = arguments.indexOf(u"--against"_qs);
+    if (against >= 0 && (!startupOnly || against + 1 >= arguments.size())) {
+        std::fprintf(stderr, "usage: bench_process [--startup [--against DIR] | --latency]\n");
+        return 2;
+    }
     const bool everything = !startupOnly && !latencyOnly;
     std::map<QString, InProcess> in;
     if (everything) {
@@ -441,6 +477,10 @@ int main(int argc, char **argv)
     }
     session.watchMaps();
     Bench bench(session);
+    if (against >= 0) {
+        compareStartups(bench, arguments[against + 1]);
+        return 0;
+    }
     if (startupOnly) {
         startupTable(measureStartups(bench));
         return 0;

@@ -1,7 +1,10 @@
-// Draws the programs' icons from their own pictures at each size the icon
-// theme gets: Move's from the cup, Kestrane's from its circles. Every size is
-// a whole multiple of the 24-pixel drawing, scaled without smoothing, so the
-// pixels stay sharp. Usage: make_icons <output directory>
+// Draws the programs' icons from their own pictures at every size of the
+// hicolor theme from 16 to 256 pixels: Move's from the cup, Kestrane's from
+// its circles. From 24 pixels up each size is the 24-pixel drawing scaled up
+// the most whole pixels that fit, without smoothing, so that nothing blurs,
+// and centred on a clear margin where the size is no multiple of 24. Below
+// 24 no whole scale fits, and the drawing is scaled down smoothly.
+// Usage: make_icons <output directory> <Move's icon name> <Kestrane's icon name>
 #include <move/pictures.h>
 
 #include <forms/surface.h>
@@ -15,7 +18,7 @@
 namespace {
 
 constexpr int base = 24;
-constexpr int scales[] = {1, 2, 4, 8}; // 24, 48, 96 and 192 pixels
+constexpr int sizes[] = {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256};
 
 QImage moveIcon()
 {
@@ -40,23 +43,34 @@ QImage kestraneIcon()
     return icon;
 }
 
+QImage atSize(const QImage &icon, int size)
+{
+    if (size < base)
+        return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int drawn = size / base * base;
+    QImage sized(size, size, QImage::Format_ARGB32);
+    sized.fill(Qt::transparent);
+    const int margin = (size - drawn) / 2;
+    QPainter(&sized).drawImage(margin, margin,
+                               icon.scaled(drawn, drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    return sized;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons <output directory>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_icons <output directory> <Move's icon name> <Kestrane's icon name>\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const std::pair<const char *, QImage> icons[] = {{"mousedemos-move", moveIcon()},
-                                                     {"mousedemos-kestrane", kestraneIcon()}};
+    const std::pair<const char *, QImage> icons[] = {{argv[2], moveIcon()}, {argv[3], kestraneIcon()}};
     for (const auto &[name, icon] : icons) {
-        for (const int scale : scales) {
-            const int size = base * scale;
-            const QString path = out.filePath(u"%1x%1/apps/%2.png"_qs.arg(size).arg(QLatin1StringView(name)));
+        for (const int size : sizes) {
+            const QString path = out.filePath(u"%1x%1/apps/%2.png"_qs.arg(size).arg(QString::fromLocal8Bit(name)));
             QDir().mkpath(QFileInfo(path).path());
-            if (!icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path, "PNG")) {
+            if (!atSize(icon, size).save(path, "PNG")) {
                 std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(path));
                 return 1;
             }

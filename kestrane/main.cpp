@@ -4,5 +4,5 @@
 
 int main()
 {
-    forms::RunProgram<frmKestrane>("Kestrane", "mousedemos-kestrane");
+    forms::RunProgram<frmKestrane>("Kestrane", MOUSEDEMOS_APP_ID);
 }

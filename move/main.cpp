@@ -4,5 +4,5 @@
 
 int main()
 {
-    forms::RunProgram<frmMove>("Move", "mousedemos-move");
+    forms::RunProgram<frmMove>("Move", MOUSEDEMOS_APP_ID);
 }

@@ -1,14 +1,17 @@
 #include <move/pictures.h>
 
 #include "decoded_bmp.h"
+#include "hardening.h"
 #include "xsession.h"
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/qxmlstream.h>
 #include <QtGui/qimage.h>
 #include <QtTest/QtTest>
 
 // What `cmake --install` puts on a machine: the programs, their manual pages,
-// the licence, their menu entries and their icons.
+// the licence, their menu entries, their software-centre listings and their
+// icons, the last three named by the program's id.
 class TestInstall : public QObject {
     Q_OBJECT
 
@@ -16,6 +19,10 @@ class TestInstall : public QObject {
 
     QString installed(const QString &path) const { return prefix.filePath(path); }
     QString entryPath(const QString &entry) const { return installed(u"share/applications/%1.desktop"_qs.arg(entry)); }
+    QString iconPath(const QString &icon, int size) const
+    {
+        return installed(u"share/icons/hicolor/%1x%1/apps/%2.png"_qs.arg(size).arg(icon));
+    }
     // The value of `key` in the installed menu entry; empty where it has none.
     QString entryValue(const QString &entry, const QByteArray &key) const
     {
@@ -27,6 +34,16 @@ class TestInstall : public QObject {
                 return QString::fromUtf8(line.mid(key.size() + 1));
         return {};
     }
+    // Both programs, for the tables: name, id and window title.
+    static void addPrograms()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Move") << u"Move"_qs << QStringLiteral(MOVE_ID) << u"Programa Move"_qs;
+        QTest::newRow("Kestrane") << u"Kestrane"_qs << QStringLiteral(KESTRANE_ID) << u"Programa MouseMove"_qs;
+    }
+    static QList<int> hicolorSizes() { return {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256}; }
 
 private Q_SLOTS:
     void initTestCase()
@@ -39,19 +56,23 @@ private Q_SLOTS:
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
     }
 
-    void programs_data()
-    {
-        // clang-format off
-        QTest::addColumn<QString>("name");
-        QTest::newRow("Move") << "Move";
-        QTest::newRow("Kestrane") << "Kestrane";
-        // clang-format on
-    }
+    void programs_data() { addPrograms(); }
     void programs()
     {
-        QFETCH(QString, name);
-        const QFileInfo program(installed(u"bin/"_qs + name));
-        QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+        QFETCH(QString, program);
+        const QFileInfo file(installed(u"bin/"_qs + program));
+        QVERIFY2(file.isFile() && file.isExecutable(), qPrintable(file.filePath()));
+    }
+
+    // Built with the distribution's hardening, as the README's build is.
+    void hardened_data() { addPrograms(); }
+    void hardened()
+    {
+        if (!HARDENED)
+            QSKIP("a sanitized build takes no hardening flags");
+        QFETCH(QString, program);
+        const QByteArray faults = hardeningFaults(installed(u"bin/"_qs + program));
+        QVERIFY2(faults.isEmpty(), faults.constData());
     }
 
     // Compressed as Debian keeps them, each naming its program and its window.
@@ -90,60 +111,136 @@ private Q_SLOTS:
         QVERIFY(text.contains("License: Expat"));
     }
 
-    void menuEntries_data()
-    {
-        // clang-format off
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("exec");
-        QTest::newRow("Move") << "mousedemos-move" << "Move";
-        QTest::newRow("Kestrane") << "mousedemos-kestrane" << "Kestrane";
-        // clang-format on
-    }
+    void menuEntries_data() { addPrograms(); }
     void menuEntries()
     {
-        QFETCH(QString, entry);
-        QFETCH(QString, exec);
-        const QString path = entryPath(entry);
+        QFETCH(QString, program);
+        QFETCH(QString, id);
+        const QString path = entryPath(id);
         QProcess validate;
         validate.start(u"desktop-file-validate"_qs, {path});
         QVERIFY2(validate.waitForFinished(10000), "desktop-file-validate did not run");
         const QByteArray complaints = validate.readAllStandardOutput() + validate.readAllStandardError();
         QVERIFY2(validate.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
-        QCOMPARE(entryValue(entry, "Exec"), exec);
-        QCOMPARE(entryValue(entry, "Icon"), entry);
-        // The icon it names is installed.
-        QVERIFY(QFileInfo::exists(installed(u"share/icons/hicolor/48x48/apps/%1.png"_qs.arg(entry))));
+        QCOMPARE(entryValue(id, "Exec"), program);
+        QCOMPARE(entryValue(id, "Icon"), id);
+        // The X11 class of the program's window is its name.
+        QCOMPARE(entryValue(id, "StartupWMClass"), program);
+        QVERIFY(entryValue(id, "Keywords").endsWith(u';'));
     }
 
-    // Each size is the 24-pixel drawing scaled up whole pixels at a time.
+    // What a software centre lists: valid at the validator's most exacting,
+    // and naming the installed entry, this version and screenshots kept in
+    // doc/screenshots. The ids carry capitals, which the validator only
+    // hints against: they are the project's decided identity.
+    void listings_data() { addPrograms(); }
+    void listings()
+    {
+        QFETCH(QString, id);
+        const QString path = installed(u"share/metainfo/%1.metainfo.xml"_qs.arg(id));
+        QProcess validate;
+        validate.start(u"appstreamcli"_qs, {u"validate"_qs, u"--pedantic"_qs, u"--no-net"_qs, u"--no-color"_qs, path});
+        QVERIFY2(validate.waitForFinished(60000), "appstreamcli did not run");
+        const QByteArray report = validate.readAllStandardOutput() + validate.readAllStandardError();
+        QVERIFY2(validate.exitCode() == 0, report.constData());
+        for (const QByteArray &line : report.split('\n')) {
+            const bool issue = line.size() > 2 && line[1] == ':' && QByteArray("EWIP").contains(line[0]);
+            if (issue && !line.contains(": cid-contains-uppercase-letter "))
+                QFAIL(line.constData());
+        }
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString componentId, launchable, release;
+        QStringList images;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == u"id")
+                componentId = xml.readElementText();
+            else if (xml.name() == u"launchable")
+                launchable = xml.readElementText();
+            else if (xml.name() == u"image")
+                images << xml.readElementText();
+            else if (xml.name() == u"release")
+                release = xml.attributes().value(QStringLiteral("version")).toString();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(componentId, id);
+        QCOMPARE(launchable, id + u".desktop"_qs);
+        QVERIFY(QFileInfo::exists(entryPath(id)));
+        QCOMPARE(release, QStringLiteral(PROJECT_VERSION));
+        QVERIFY(!images.isEmpty());
+        for (const QString &image : images) {
+            const QString prefix = QStringLiteral(SCREENSHOTS_URL "/");
+            QVERIFY2(image.startsWith(prefix), qPrintable(image));
+            const QImage shot(QStringLiteral(SOURCE_DIR "/doc/screenshots/") + image.mid(prefix.size()));
+            QVERIFY2(!shot.isNull(), qPrintable(image + u" is not in doc/screenshots"_qs));
+        }
+    }
+
+    // Every size of the hicolor theme a launcher may ask for.
+    void iconSizes_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("size");
+        for (const char *id : {MOVE_ID, KESTRANE_ID})
+            for (const int size : hicolorSizes())
+                QTest::addRow("%s %d", id, size) << QString::fromLatin1(id) << size;
+    }
+    void iconSizes()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, size);
+        const QImage icon = QImage(iconPath(id, size)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon.size(), QSize(size, size));
+        int opaque = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                opaque += qAlpha(icon.pixel(x, y)) == 255;
+        QVERIFY2(opaque >= size * size / 4, "the icon is mostly clear");
+    }
+
+    // From 24 pixels up each size is the 24-pixel drawing scaled up the most
+    // whole pixels that fit, centred on a clear margin.
     void iconsAreSharp_data()
     {
-        // clang-format off
-        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("id");
         QTest::addColumn<int>("size");
-        for (const char *icon : {"mousedemos-move", "mousedemos-kestrane"})
-            for (int size : {24, 48, 96, 192})
-                QTest::addRow("%s %d", icon, size) << QString::fromLatin1(icon) << size;
-        // clang-format on
+        for (const char *id : {MOVE_ID, KESTRANE_ID})
+            for (const int size : hicolorSizes())
+                if (size >= 24)
+                    QTest::addRow("%s %d", id, size) << QString::fromLatin1(id) << size;
     }
-    void windowsAreTheirEntries_data()
+    void iconsAreSharp()
     {
-        // clang-format off
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("entry");
-        QTest::newRow("Move") << "Move" << "Programa Move" << "mousedemos-move";
-        QTest::newRow("Kestrane") << "Kestrane" << "Programa MouseMove" << "mousedemos-kestrane";
-        // clang-format on
+        QFETCH(QString, id);
+        QFETCH(int, size);
+        const QImage base = QImage(iconPath(id, 24)).convertToFormat(QImage::Format_ARGB32);
+        const QImage scaled = QImage(iconPath(id, size)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(scaled.size(), QSize(size, size));
+        const int factor = size / 24;
+        const int margin = (size - 24 * factor) / 2;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QPoint source((x - margin) / factor, (y - margin) / factor);
+                const bool inside = x >= margin && y >= margin && source.x() < 24 && source.y() < 24;
+                const QRgb expected = inside ? base.pixel(source) : qRgba(0, 0, 0, 0);
+                if (scaled.pixel(x, y) != expected)
+                    QFAIL(qPrintable(u"pixel (%1, %2) is not its source pixel's colour"_qs.arg(x).arg(y)));
+            }
     }
+
     // Installed, each program's window carries its entry's icon and the
     // class that the entry names as its StartupWMClass.
+    void windowsAreTheirEntries_data() { addPrograms(); }
     void windowsAreTheirEntries()
     {
         QFETCH(QString, program);
+        QFETCH(QString, id);
         QFETCH(QString, title);
-        QFETCH(QString, entry);
-        const QString startupClass = entryValue(entry, "StartupWMClass");
+        const QString startupClass = entryValue(id, "StartupWMClass");
         QVERIFY2(!startupClass.isEmpty(), "the entry names no StartupWMClass");
 
         XSession session(XSession::WindowManager::Bare);
@@ -159,7 +256,7 @@ private Q_SLOTS:
         QVERIFY2(window, "the window did not appear");
         QCOMPARE(session.windowClass(window), startupClass);
         // The icon comes once the window has been painted.
-        const QImage largest(installed(u"share/icons/hicolor/192x192/apps/"_qs + entry + u".png"_qs));
+        const QImage largest(iconPath(id, hicolorSizes().back()));
         QVERIFY(!largest.isNull());
         QTRY_COMPARE(session.windowIcon(window).size(), largest.size());
         QCOMPARE(session.windowIcon(window), largest.convertToFormat(QImage::Format_ARGB32));
@@ -168,27 +265,9 @@ private Q_SLOTS:
         QCOMPARE(running->exitCode(), 0);
     }
 
-    void iconsAreSharp()
-    {
-        QFETCH(QString, icon);
-        QFETCH(int, size);
-        auto load = [&](int pixels) {
-            return QImage(installed(u"share/icons/hicolor/%1x%1/apps/%2.png"_qs.arg(pixels).arg(icon)))
-                .convertToFormat(QImage::Format_ARGB32);
-        };
-        const QImage base = load(24), scaled = load(size);
-        QCOMPARE(scaled.size(), QSize(size, size));
-        const int factor = size / 24;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                if (scaled.pixel(x, y) != base.pixel(x / factor, y / factor))
-                    QFAIL(qPrintable(u"pixel (%1, %2) is not its source pixel's colour"_qs.arg(x).arg(y)));
-    }
-
     void moveIconIsTheCup()
     {
-        const QImage icon = QImage(installed(u"share/icons/hicolor/24x24/apps/mousedemos-move.png"_qs))
-                                .convertToFormat(QImage::Format_ARGB32);
+        const QImage icon = QImage(iconPath(QStringLiteral(MOVE_ID), 24)).convertToFormat(QImage::Format_ARGB32);
         const QImage cup = decodedBmp(move::cupPicture());
         QVERIFY(!cup.isNull());
         QCOMPARE(icon.copy(0, 1, 24, 22), cup.convertToFormat(QImage::Format_ARGB32));

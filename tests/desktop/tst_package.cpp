@@ -1,15 +1,28 @@
+#include "hardening.h"
+
+#include <algorithm>
+
+#include <QtCore/qdatetime.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
-// The Debian package CPack makes: what it holds and what it asks for.
+// The Debian packages that scripts/package made from debian/ (the suite's
+// debian_package test, which also has lintian check them): what they hold,
+// what they ask for and whether they agree with the build's identity.
 class TestPackage : public QObject {
     Q_OBJECT
 
-    QTemporaryDir out;
-    QString package;
+    QString changes;
+    QString package; // the programs' binary package
+    QTemporaryDir unpacked;
 
+    static QString packageFile(const char *pattern)
+    {
+        return QStringLiteral(PACKAGE_DIR "/") + QString::fromLatin1(pattern).arg(QStringLiteral(PROJECT_VERSION));
+    }
+    // What `program` wrote on its output; a warning with its errors when it failed.
     static QByteArray run(const QString &program, const QStringList &arguments)
     {
         QProcess process;
@@ -18,72 +31,144 @@ class TestPackage : public QObject {
             qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
         return process.readAllStandardOutput();
     }
+    QByteArray field(const char *name) const
+    {
+        return run(u"dpkg-deb"_qs, {u"--field"_qs, package, QString::fromLatin1(name)}).trimmed();
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(out.isValid());
-        run(QStringLiteral(CPACK_COMMAND),
-            {u"--config"_qs, QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), u"-B"_qs, out.path()});
-        const QStringList made = QDir(out.path()).entryList({u"*.deb"_qs});
-        QCOMPARE(made, QStringList{u"mousedemos_1.0.0.0_amd64.deb"_qs});
-        package = out.filePath(made.front());
+        changes = packageFile("mousedemos_%1_amd64.changes");
+        package = packageFile("mousedemos_%1_amd64.deb");
+        QVERIFY2(QFileInfo::exists(changes), qPrintable(changes));
+        QVERIFY(unpacked.isValid());
+        run(u"dpkg-deb"_qs, {u"--extract"_qs, package, unpacked.path()});
+    }
+
+    // Source and binary packages from debian/, nothing else: no other
+    // archive formats, no CPack.
+    void madeFromDebian()
+    {
+        QFile file(changes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList listed;
+        bool inFiles = false;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.startsWith(' '))
+                inFiles = line.startsWith("Files:");
+            else if (inFiles)
+                listed << QString::fromUtf8(line.split(' ').last());
+        }
+        listed.sort();
+        const QString version = QStringLiteral(PROJECT_VERSION);
+        QStringList expected{u"mousedemos-dbgsym_%1_amd64.deb"_qs.arg(version), u"mousedemos_%1.dsc"_qs.arg(version),
+                             u"mousedemos_%1.tar.xz"_qs.arg(version), u"mousedemos_%1_amd64.buildinfo"_qs.arg(version),
+                             u"mousedemos_%1_amd64.deb"_qs.arg(version)};
+        expected.sort();
+        QCOMPARE(listed, expected);
+    }
+
+    // The source is what git tracks: no build folders, no version control.
+    void sourceIsTheTrackedTree()
+    {
+        const QStringList entries =
+            QString::fromUtf8(run(u"tar"_qs, {u"--list"_qs, u"--file"_qs, packageFile("mousedemos_%1.tar.xz")}))
+                .split(u'\n', Qt::SkipEmptyParts);
+        const QString top = u"mousedemos-%1/"_qs.arg(QStringLiteral(PROJECT_VERSION));
+        for (const char *path : {"debian/control", "debian/tests/control", "CMakeLists.txt", "forms/program.cpp"})
+            QVERIFY2(entries.contains(top + QString::fromLatin1(path)), path);
+        for (const QString &entry : entries) {
+            QVERIFY2(entry.startsWith(top), qPrintable(entry));
+            const QString first = entry.mid(top.size()).section(u'/', 0, 0);
+            QVERIFY2(!first.startsWith(u"build") && !first.startsWith(u"obj-") && first != u".git", qPrintable(entry));
+        }
     }
 
     void contents_data()
     {
-        // clang-format off
         QTest::addColumn<QString>("path");
-        for (const char *path : {"./usr/bin/Move", "./usr/bin/Kestrane", "./usr/share/applications/mousedemos-move.desktop",
-                                 "./usr/share/applications/mousedemos-kestrane.desktop",
-                                 "./usr/share/icons/hicolor/48x48/apps/mousedemos-move.png",
-                                 "./usr/share/icons/hicolor/48x48/apps/mousedemos-kestrane.png",
-                                 "./usr/share/man/man1/Move.1.gz", "./usr/share/man/man1/Kestrane.1.gz",
-                                 "./usr/share/doc/mousedemos/copyright"})
-            QTest::newRow(path) << QString::fromLatin1(path);
-        // clang-format on
+        const QStringList paths{u"usr/bin/Move"_qs,
+                                u"usr/bin/Kestrane"_qs,
+                                u"usr/share/man/man1/Move.1.gz"_qs,
+                                u"usr/share/man/man1/Kestrane.1.gz"_qs,
+                                u"usr/share/doc/mousedemos/copyright"_qs,
+                                u"usr/share/doc/mousedemos/changelog.gz"_qs};
+        for (const QString &path : paths)
+            QTest::newRow(qPrintable(path)) << path;
+        for (const char *id : {MOVE_ID, KESTRANE_ID})
+            for (const char *pattern :
+                 {"usr/share/applications/%1.desktop", "usr/share/metainfo/%1.metainfo.xml",
+                  "usr/share/icons/hicolor/16x16/apps/%1.png", "usr/share/icons/hicolor/256x256/apps/%1.png"}) {
+                const QString path = QString::fromLatin1(pattern).arg(QString::fromLatin1(id));
+                QTest::newRow(qPrintable(path)) << path;
+            }
     }
     void contents()
     {
         QFETCH(QString, path);
-        const QByteArray listing = run(u"dpkg-deb"_qs, {u"--contents"_qs, package});
-        QVERIFY2(listing.contains(' ' + path.toLatin1() + '\n'), listing.constData());
+        QVERIFY(QFileInfo(unpacked.filePath(path)).isFile());
     }
 
-    // Stripped: no symbol table and no debug information, the version note kept.
-    void programsStripped_data()
+    // Stripped (no symbol table and no debug information, the version note
+    // kept) and built with the distribution's hardening.
+    void programs_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("Move") << u"usr/bin/Move"_qs;
         QTest::newRow("Kestrane") << u"usr/bin/Kestrane"_qs;
     }
-    void programsStripped()
+    void programs()
     {
         QFETCH(QString, path);
-        QTemporaryDir unpacked;
-        QVERIFY(unpacked.isValid());
-        run(u"dpkg-deb"_qs, {u"--extract"_qs, package, unpacked.path()});
-        const QByteArray sections = run(u"readelf"_qs, {u"--section-headers"_qs, unpacked.filePath(path)});
+        const QString program = unpacked.filePath(path);
+        const QByteArray sections = run(u"readelf"_qs, {u"--section-headers"_qs, program});
         QVERIFY2(sections.contains(".text"), sections.constData());
         QVERIFY2(!sections.contains(".symtab") && !sections.contains(".debug_"), sections.constData());
-        const QByteArray notes = run(u"readelf"_qs, {u"--notes"_qs, unpacked.filePath(path)});
+        const QByteArray notes = run(u"readelf"_qs, {u"--notes"_qs, program});
         QVERIFY2(notes.contains("Packaging Metadata"), notes.constData());
+        const QByteArray faults = hardeningFaults(program);
+        QVERIFY2(faults.isEmpty(), faults.constData());
     }
 
+    // The libraries from their symbols; Qt's X11 platform plugin, which Qt
+    // loads at run time, by name; the Wayland one recommended. The font is
+    // fontconfig's: its configuration depends on a choice of fonts.
     void dependencies_data()
     {
-        // clang-format off
         QTest::addColumn<QByteArray>("dependency");
-        for (const char *name : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libc6", "qt6-qpa-plugins",
-                                 "fonts-dejavu-core"})
+        for (const char *name :
+             {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libfontconfig1", "libc6", "qt6-qpa-plugins"})
             QTest::newRow(name) << QByteArray(name);
-        // clang-format on
     }
     void dependencies()
     {
         QFETCH(QByteArray, dependency);
-        const QByteArray depends = run(u"dpkg-deb"_qs, {u"--field"_qs, package, u"Depends"_qs});
-        QVERIFY2(depends.contains(dependency), depends.constData());
+        const QList<QByteArray> depends = field("Depends").split(',');
+        const bool found = std::any_of(depends.begin(), depends.end(), [&](const QByteArray &entry) {
+            return entry.trimmed().split(' ').front() == dependency;
+        });
+        QVERIFY2(found, field("Depends").constData());
+    }
+    void recommendsAndNoFont()
+    {
+        QCOMPARE(field("Recommends"), QByteArray("qt6-wayland"));
+        QVERIFY2(!field("Depends").contains("fonts-"), field("Depends").constData());
+    }
+
+    // debian/ says what the build's identity and version say.
+    void agreesWithTheBuild()
+    {
+        QCOMPARE(field("Version"), QByteArray(PROJECT_VERSION));
+        QCOMPARE(field("Maintainer"), QByteArray(MAINTAINER));
+        QCOMPARE(field("Homepage"), QByteArray(HOMEPAGE));
+        const QStringList changelog{u"--file"_qs, QStringLiteral(SOURCE_DIR "/debian/changelog"), u"--show-field"_qs};
+        QCOMPARE(run(u"dpkg-parsechangelog"_qs, changelog + QStringList{u"Maintainer"_qs}).trimmed(),
+                 QByteArray(MAINTAINER));
+        const QDateTime released = QDateTime::fromString(
+            QString::fromUtf8(run(u"dpkg-parsechangelog"_qs, changelog + QStringList{u"Date"_qs}).trimmed()),
+            Qt::RFC2822Date);
+        QCOMPARE(released.date(), QDate::fromString(QStringLiteral(RELEASE_DATE), Qt::ISODate));
     }
 };
 

@@ -22,6 +22,25 @@ extern char **environ;
 
 namespace {
 
+// The CARDINAL values of the window's `property`, one long each as Xlib
+// gives them, up to `most`; empty where it has none.
+std::vector<unsigned long> cardinals(Display *display, Window window, const char *property, long most)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, most, False, XA_CARDINAL, &type,
+                           &format, &items, &after, &data)
+            != Success
+        || !data)
+        return {};
+    const auto *values = reinterpret_cast<const unsigned long *>(data);
+    std::vector<unsigned long> result(values, values + items);
+    XFree(data);
+    return result;
+}
+
 pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string> &extraEnvironment = {})
 {
     std::vector<char *> argv;
@@ -237,18 +256,9 @@ QString XSession::windowClass(Window window) const
 
 QImage XSession::windowIcon(Window window) const
 {
-    const Atom icon = XInternAtom(m_display, "_NET_WM_ICON", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(m_display, window, icon, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data)
-            != Success
-        || !data)
-        return {};
-    // Width, height and ARGB pixels, one long each, for every size in turn.
-    const auto *values = reinterpret_cast<const unsigned long *>(data);
+    // Width, height and ARGB pixels for every size in turn.
+    const std::vector<unsigned long> values = cardinals(m_display, window, "_NET_WM_ICON", 1 << 22);
+    const unsigned long items = values.size();
     QImage largest;
     for (unsigned long at = 0; at + 2 <= items;) {
         const unsigned long width = values[at], height = values[at + 1];
@@ -261,7 +271,6 @@ QImage XSession::windowIcon(Window window) const
         }
         at += 2 + width * height;
     }
-    XFree(data);
     return largest;
 }
 
@@ -298,6 +307,16 @@ QRect XSession::clientGeometry(Window window) const
     Window child = 0;
     XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
     return QRect(x, y, attributes.width, attributes.height);
+}
+
+QRect XSession::frameGeometry(Window window) const
+{
+    const QRect client = clientGeometry(window);
+    // Left, right, top and bottom.
+    const std::vector<unsigned long> sides = cardinals(m_display, window, "_NET_FRAME_EXTENTS", 4);
+    if (sides.size() != 4)
+        return client;
+    return client.adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3]));
 }
 
 QImage XSession::screenshot(const QRect &area) const

@@ -34,6 +34,8 @@ public:
     // The mapped client window with this title, or 0 after `timeoutMs`.
     XWindow waitForWindow(const QString &title, int timeoutMs = 10000) const;
     QRect clientGeometry(XWindow window) const; // in screen coordinates
+    // With the frame the window manager drew round it (_NET_FRAME_EXTENTS).
+    QRect frameGeometry(XWindow window) const;
     // The class half of the window's WM_CLASS, which desktops match to a
     // menu entry's StartupWMClass.
     QString windowClass(XWindow window) const;

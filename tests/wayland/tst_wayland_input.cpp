@@ -452,8 +452,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("kestrane");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("Kestrane") << true << "mousedemos-kestrane";
-        QTest::newRow("Move") << false << "mousedemos-move";
+        QTest::newRow("Kestrane") << true << QStringLiteral(KESTRANE_ID);
+        QTest::newRow("Move") << false << QStringLiteral(MOVE_ID);
     }
     void appIdIsTheMenuEntry()
     {
@@ -469,7 +469,7 @@ private Q_SLOTS:
         if (!appId)
             QSKIP("this compositor does not tell the tests a window's app id");
         QCOMPARE(*appId, entry);
-        QVERIFY(QFile::exists(QStringLiteral(DESKTOP_SOURCE_DIR "/") + entry + u".desktop"_qs));
+        QVERIFY(QFile::exists(QStringLiteral(DESKTOP_ENTRY_DIR "/") + entry + u".desktop"_qs));
         session->close(title);
         verifyExit(0);
     }
