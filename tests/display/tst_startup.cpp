@@ -32,7 +32,7 @@ private Q_SLOTS:
             {"a display nobody serves", {"DISPLAY=:9999", "-QT_QPA_PLATFORM"},
              "cannot open the window system: could not connect to display :9999"},
             {"an unknown platform", {"QT_QPA_PLATFORM=bogus"},
-             "cannot open the window system: Could not find the Qt platform plugin \"bogus\" in \"\""},
+             "cannot open the window system: Qt's platform plugin \"bogus\" is not installed"},
             {"Wayland without a compositor",
              {"QT_QPA_PLATFORM=wayland", "-WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime.path()},
              "cannot open the window system: Failed to create wl_display (No such file or directory)"},
