@@ -1,6 +1,7 @@
 #include "xsession.h"
 
 #include <QtCore/qdeadlinetimer.h>
+#include <QtCore/qfile.h>
 #include <QtCore/qthread.h>
 
 #include <X11/Xatom.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -172,6 +174,8 @@ XSession::~XSession()
         XCloseDisplay(m_display);
     stop(m_manager);
     stop(m_server);
+    if (!m_heldLock.isEmpty())
+        QFile::remove(m_heldLock);
 }
 
 std::vector<qint64> XSession::processes() const
@@ -432,6 +436,15 @@ void XSession::endServer()
     if (m_display)
         XCloseDisplay(m_display);
     m_display = nullptr;
+    // An X server takes a number whose lock file names no running process.
+    // The server's own is replaced while it runs, and a killed one leaves it.
+    const QString lock = u"/tmp/.X%1-lock"_qs.arg(m_name.mid(1));
+    QFile held(lock + u".held"_qs);
+    if (held.open(QIODevice::WriteOnly) && held.write(u"%1\n"_qs.arg(getpid(), 10).toLatin1()) == 11) {
+        held.close();
+        if (std::rename(QFile::encodeName(held.fileName()).constData(), QFile::encodeName(lock).constData()) == 0)
+            m_heldLock = lock;
+    }
     kill(m_server, SIGKILL);
     waitpid(m_server, nullptr, 0);
     m_server = 0;

@@ -71,7 +71,9 @@ public:
     // The X server closes the connection of the client that owns `window`.
     void disconnectClient(XWindow window) const;
     // Kills the window manager and the X server, as a crash would; the session
-    // is not ready afterwards.
+    // is not ready afterwards. The display's number stays taken until the
+    // session goes, so that a program still connecting to it does not reach
+    // the next X server given that number, another test's.
     void endServer();
 
 private:
@@ -82,5 +84,6 @@ private:
     pid_t m_server = 0;
     pid_t m_manager = 0;
     QString m_name;
+    QString m_heldLock; // the lock file that keeps the number taken
     QString m_failure;
 };

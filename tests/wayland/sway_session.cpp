@@ -141,6 +141,14 @@ SwaySession::SwaySession()
     m_input = InputClient::start(clientEnvironment(), &m_failure);
 }
 
+void SwaySession::kill()
+{
+    if (m_sway && m_sway->state() != QProcess::NotRunning) {
+        m_sway->kill();
+        m_sway->waitForFinished();
+    }
+}
+
 SwaySession::~SwaySession()
 {
     m_input.reset();

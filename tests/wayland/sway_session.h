@@ -36,6 +36,9 @@ public:
 
     QImage screenshot(const QRect &area) const override;
 
+    // Kills sway as a crash would: its clients lose their display.
+    void kill();
+
 private:
     QProcessEnvironment clientEnvironment() const;
     QString cursorThemes() const { return m_compositorRuntime.filePath(u"icons"_qs); }
