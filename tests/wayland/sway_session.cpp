@@ -240,7 +240,7 @@ bool parkXPointer(const QString &display)
 }
 
 std::unique_ptr<QProcess> SwaySession::launch(const QString &program, Platform platform, const QString &protocolLog,
-                                              ClientFrame)
+                                              ClientFrame, const QStringList &arguments)
 {
     QProcessEnvironment environment = clientEnvironment();
     if (platform == Platform::X11) {
@@ -252,7 +252,7 @@ std::unique_ptr<QProcess> SwaySession::launch(const QString &program, Platform p
     } else {
         environment.insert(u"QT_QPA_PLATFORM"_qs, u"wayland"_qs);
     }
-    return startClient(program, environment, protocolLog);
+    return startClient(program, environment, protocolLog, arguments);
 }
 
 QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs)
