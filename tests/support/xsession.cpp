@@ -83,7 +83,7 @@ int ignoreErrors(Display *, XErrorEvent *)
 
 } // namespace
 
-XSession::XSession(WindowManager manager, int depth)
+XSession::XSession(WindowManager manager, int depth, QSize screen)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -91,8 +91,10 @@ XSession::XSession(WindowManager manager, int depth)
         return;
     }
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                      "1024x768x" + std::to_string(depth), "-nolisten", "tcp", "-noreset"});
+    m_server =
+        spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+               std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x" + std::to_string(depth),
+               "-nolisten", "tcp", "-noreset"});
     close(pipeEnds[1]);
     if (!m_server) {
         close(pipeEnds[0]);

@@ -17,7 +17,7 @@ public:
     enum class WindowManager { Bare, Openbox };
 
     // `depth` is the screen's, in bits a pixel.
-    explicit XSession(WindowManager manager, int depth = 24);
+    explicit XSession(WindowManager manager, int depth = 24, QSize screen = {1024, 768});
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
