@@ -168,8 +168,8 @@ void checkBackingStore(const char *program, const QWidget &window)
     const double ratio = window.screen()->devicePixelRatio();
     const double bytes = std::ceil(window.width() * ratio) * std::ceil(window.height() * ratio) * bytesAPixel;
     if (bytes > largest)
-        fail(program, QStringLiteral("the window would take %1 MB at the screen's device pixel ratio of %2, from its "
-                                     "dots per inch or QT_SCALE_FACTOR; %3 MB at most")
+        fail(program, QStringLiteral("the window would take %1 MB of memory at a device pixel ratio of %2, from the "
+                                     "screen's dots per inch or QT_SCALE_FACTOR; %3 MB at most")
                           .arg(std::ceil(bytes / 1e6), 0, 'f', 0)
                           .arg(ratio)
                           .arg(largest / 1e6, 0, 'f', 0));

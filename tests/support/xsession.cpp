@@ -189,6 +189,13 @@ std::vector<qint64> XSession::processes() const
     return pids;
 }
 
+void XSession::setResources(const QByteArray &resources) const
+{
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(resources.constData()), int(resources.size()));
+    sync();
+}
+
 std::unique_ptr<QProcess> XSession::launch(const QString &program, const QStringList &arguments,
                                            QProcessEnvironment environment) const
 {

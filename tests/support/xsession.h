@@ -27,6 +27,9 @@ public:
     std::vector<qint64> processes() const;
     const QString &failure() const { return m_failure; }
 
+    // The display's resources, as xrdb sets them: "Xft.dpi:\t192\n".
+    void setResources(const QByteArray &resources) const;
+
     // Runs a program on this display; Qt's own platform plugin is the X11 one.
     std::unique_ptr<QProcess> launch(const QString &program, const QStringList &arguments = {},
                                      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) const;
