@@ -87,6 +87,8 @@ private:
     pid_t m_server = 0;
     pid_t m_manager = 0;
     QString m_name;
-    QString m_heldLock; // the lock file that keeps the number taken
+    // What keeps the number taken once the server is killed.
+    QString m_heldLock;
+    int m_heldSocket = -1;
     QString m_failure;
 };

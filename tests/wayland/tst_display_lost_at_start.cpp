@@ -8,8 +8,11 @@
 #include <QtCore/qthread.h>
 #include <QtTest/QtTest>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <vector>
@@ -129,6 +132,10 @@ class TestDisplayLostAtStart : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Eight programs start at once again and again: the rest of the suite,
+    // running beside, comes first.
+    void initTestCase() { QVERIFY(nice(10) != -1 || errno == 0); }
+
     void eachStartSaysSo_data()
     {
         QTest::addColumn<Platform>("platform");
@@ -147,10 +154,10 @@ private Q_SLOTS:
         took.start();
         for (int batch = 0; batch < batches; ++batch) {
             // The delays of all starts run evenly from 0 to the latest; each
-            // batch takes every one in `batches`.
+            // batch takes every one in `batches`, of both programs in turn.
             std::vector<Start> batchStarts;
             for (int k = batch; k < starts; k += batches)
-                batchStarts.push_back({paths[(k / batches) % 2], k * latestMs / (starts - 1), nullptr});
+                batchStarts.push_back({paths[(k + k / batches) % 2], k * latestMs / (starts - 1), nullptr});
             std::sort(batchStarts.begin(), batchStarts.end(),
                       [](const Start &a, const Start &b) { return a.delayMs > b.delayMs; });
             BatchDisplay display(platform);
