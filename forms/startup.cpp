@@ -51,11 +51,9 @@ std::vector<HeldMessage> &held()
 }
 
 // Called with heldLock held.
-void passOnHeld(bool (*which)(const HeldMessage &))
+void passOnHeld()
 {
     for (const HeldMessage &message : held()) {
-        if (!which(message))
-            continue;
         const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
                                          message.category.constData());
         passOn(message.type, context, message.text);
@@ -92,11 +90,11 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &te
 {
     // Qt says something as it finds the display gone, and then ends the
     // process itself, in as many lines as it has threads that noticed. What
-    // the platform said before is the loss too; anything else is passed on.
+    // it said before, while the display was there, is passed on first.
     if (const std::optional<DisplayKind> display = lostDisplay()) {
         {
             const std::lock_guard lock(heldLock);
-            passOnHeld([](const HeldMessage &message) { return !message.category.startsWith("qt.qpa."); });
+            passOnHeld();
         }
         endOverLostDisplay(*display);
     }
@@ -151,7 +149,7 @@ void holdMessagesWhileStarting(const char *program)
 void releaseHeldMessages()
 {
     const std::lock_guard lock(heldLock);
-    passOnHeld([](const HeldMessage &) { return true; });
+    passOnHeld();
 }
 
 void checkScreenDepth(const char *program)
