@@ -62,6 +62,24 @@ std::vector<QWidget *> orderTabs(std::vector<std::pair<int, QWidget *>> byIndex)
     return order;
 }
 
+// A window placed by its description keeps that place where it fits on the
+// screen it opens on, the one under its top-left corner or else the primary
+// one; otherwise it moves the least that brings it wholly onto that screen,
+// and its top-left corner goes to the screen's where it is the larger.
+// Otherwise a small screen, or a large scale factor, leaves it out of reach.
+QRect keptOnScreen(QRect window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(window.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return window;
+    const QRect area = screen->geometry();
+    window.moveLeft(std::max(area.left(), std::min(window.left(), area.right() + 1 - window.width())));
+    window.moveTop(std::max(area.top(), std::min(window.top(), area.bottom() + 1 - window.height())));
+    return window;
+}
+
 } // namespace
 
 ControlReference::ControlReference(Form *window, std::string_view name, const QMetaObject &kind)
@@ -95,8 +113,8 @@ void Form::build(const WindowDescription &description, const QMetaObject &window
     const QSize client(pixels(description.client.width), pixels(description.client.height));
     if (description.clientPosition) {
         // A top-level widget's geometry is its client area; move() would place the frame.
-        setGeometry(
-            QRect(QPoint(pixels(description.clientPosition->x), pixels(description.clientPosition->y)), client));
+        setGeometry(keptOnScreen(
+            QRect(QPoint(pixels(description.clientPosition->x), pixels(description.clientPosition->y)), client)));
     } else {
         resize(client);
     }

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace forms::detail {
@@ -53,9 +54,13 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         qstrncpy(name, program, sizeof name);
         static char *arguments[] = {name, nullptr};
         int count = 1;
+        noteDisplays(program);
         holdMessagesWhileStarting(program);
         std::jthread fonts = readFontConfiguration();
+        // Until the first window is shown.
+        std::optional<FaultGuard> guard(std::in_place);
         QApplication application(count, arguments);
+        endOnDisplayLoss();
         releaseHeldMessages();
         checkScreenDepth(program);
         QApplication::setApplicationName(QString::fromUtf8(program));
@@ -67,18 +72,20 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         // Every pointer move reaches the window's handler: the platform may not
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-        endOnDisplayLoss(program);
         fonts.join();
         // Declared after the application object, and so joined before it goes.
         const std::jthread database = fillFontDatabase();
 
         try {
             Form &window = startUp();
+            checkBackingStore(program, window);
             window.show();
             window.activateWindow();
             takeIconOnceShown(*window.windowHandle(), QString::fromUtf8(desktopEntry));
+            guard.reset();
             status = QApplication::exec();
         } catch (const RuntimeError &error) {
+            guard.reset();
             seam().treat(error, nullptr);
             status = EXIT_FAILURE;
         }

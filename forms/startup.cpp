@@ -1,11 +1,14 @@
 #include "startup.h"
 
+#include "displayloss.h"
+
 #include <QtCore/qbytearray.h>
 #include <QtCore/qlogging.h>
 #include <QtCore/qstring.h>
 #include <QtGui/qfontdatabase.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qscreen.h>
+#include <QtWidgets/qwidget.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -23,9 +28,8 @@ namespace {
 
 [[noreturn]] void fail(const char *program, const QString &why)
 {
-    std::fprintf(stderr, "%s: %s\n", program, why.toLocal8Bit().constData());
-    std::fflush(stderr);
-    std::_Exit(EXIT_FAILURE);
+    const QByteArray line = QByteArray(program) + ": " + why.toLocal8Bit() + '\n';
+    endWithText(line.constData(), (unsigned long)line.size());
 }
 
 struct HeldMessage {
@@ -37,29 +41,74 @@ struct HeldMessage {
 
 const char *startingProgram = nullptr;
 QtMessageHandler passOn = nullptr;
+// Messages come from Qt's own threads too.
+std::mutex heldLock;
+bool holding = false;
 std::vector<HeldMessage> &held()
 {
     static std::vector<HeldMessage> messages;
     return messages;
 }
 
-// The platform's own reason comes first; Qt's plugin loader then adds that
-// the plugin could not be loaded, which says less.
-QString reasonFor(const QString &fatal)
+// Called with heldLock held.
+void passOnHeld()
 {
-    for (const HeldMessage &message : held())
-        if (message.category != "qt.qpa.plugin")
-            return message.text.trimmed();
-    if (!held().empty())
-        return held().front().text.trimmed();
-    return fatal.section(u'\n', 0, 0).trimmed();
+    for (const HeldMessage &message : held()) {
+        const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
+                                         message.category.constData());
+        passOn(message.type, context, message.text);
+    }
+    held().clear();
+    holding = false;
 }
 
-void holdBack(QtMsgType type, const QMessageLogContext &context, const QString &text)
+// Qt tries the platforms in turn, the one the session asks for first. For
+// each that fails, its plugin loader says so last: as a warning when no such
+// plugin is installed, as information when one was found but could not
+// start, after the platform's own reason where it gave one.
+QString reasonFor(const QString &fatal)
 {
-    if (type == QtFatalMsg)
-        fail(startingProgram, QStringLiteral("cannot open the window system: ") + reasonFor(text));
-    held().push_back({type, context.file, context.function, context.category, context.line, text});
+    const HeldMessage *own = nullptr;
+    for (const HeldMessage &message : held()) {
+        if (message.category != "qt.qpa.plugin") {
+            own = own ? own : &message;
+            continue;
+        }
+        if (own)
+            return own->text.trimmed();
+        if (message.type != QtWarningMsg)
+            return message.text.trimmed();
+        // "Could not find the Qt platform plugin "wayland" in """
+        const QString name = message.text.section(u'"', 1, 1);
+        return name.isEmpty() ? message.text.trimmed()
+                              : QStringLiteral("Qt's platform plugin \"%1\" is not installed").arg(name);
+    }
+    return own ? own->text.trimmed() : fatal.section(u'\n', 0, 0).trimmed();
+}
+
+void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    // Qt says something as it finds the display gone, and then ends the
+    // process itself, in as many lines as it has threads that noticed. What
+    // it said before, while the display was there, is passed on first.
+    if (const std::optional<DisplayKind> display = lostDisplay()) {
+        {
+            const std::lock_guard lock(heldLock);
+            passOnHeld();
+        }
+        endOverLostDisplay(*display);
+    }
+    {
+        const std::lock_guard lock(heldLock);
+        // The reason stands for all that the platforms said.
+        if (type == QtFatalMsg && holding)
+            fail(startingProgram, QStringLiteral("cannot open the window system: ") + reasonFor(text));
+        if (holding) {
+            held().push_back({type, context.file, context.function, context.category, context.line, text});
+            return;
+        }
+    }
+    passOn(type, context, text);
 }
 
 } // namespace
@@ -90,18 +139,17 @@ void checkScaleFactor(const char *program)
 void holdMessagesWhileStarting(const char *program)
 {
     startingProgram = program;
-    passOn = qInstallMessageHandler(holdBack);
+    holding = true;
+    passOn = qInstallMessageHandler(handle);
+    // Whatever ends the process before the application stands, what Qt had
+    // to say is said.
+    std::atexit([] { releaseHeldMessages(); });
 }
 
 void releaseHeldMessages()
 {
-    qInstallMessageHandler(passOn);
-    for (const HeldMessage &message : held()) {
-        const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
-                                         message.category.constData());
-        passOn(message.type, context, message.text);
-    }
-    held().clear();
+    const std::lock_guard lock(heldLock);
+    passOnHeld();
 }
 
 void checkScreenDepth(const char *program)
@@ -110,6 +158,19 @@ void checkScreenDepth(const char *program)
     if (screen && screen->depth() < 15)
         fail(program,
              QStringLiteral("the display has %1 bits a pixel; drawing needs 15 at least").arg(screen->depth()));
+}
+
+void checkBackingStore(const char *program, const QWidget &window)
+{
+    constexpr double bytesAPixel = 4, largest = 256e6;
+    const double ratio = window.screen()->devicePixelRatio();
+    const double bytes = std::ceil(window.width() * ratio) * std::ceil(window.height() * ratio) * bytesAPixel;
+    if (bytes > largest)
+        fail(program, QStringLiteral("the window would take %1 MB of memory at a device pixel ratio of %2, from the "
+                                     "screen's dots per inch or QT_SCALE_FACTOR; %3 MB at most")
+                          .arg(std::ceil(bytes / 1e6), 0, 'f', 0)
+                          .arg(ratio)
+                          .arg(largest / 1e6, 0, 'f', 0));
 }
 
 std::jthread readFontConfiguration()

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QtCore/qglobal.h>
+
 #include <thread>
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
 
 namespace forms::detail {
 
@@ -16,9 +22,11 @@ void openStandardStreams();
 void checkScaleFactor(const char *program);
 
 // Until the application object stands, Qt's messages are held back. A
-// platform that cannot start gives one line with its own reason; Qt would
-// print several and abort. Once the application stands, `release` passes
-// the held messages on.
+// platform that cannot start gives one line with its reason, the first
+// platform's that was tried; Qt would print several and abort. Once the
+// application stands, `release` passes the held messages on, as the end of
+// the process does before it. From the first message on, each one from Qt
+// looks whether the display has gone away (displayloss.h).
 void holdMessagesWhileStarting(const char *program);
 void releaseHeldMessages();
 
@@ -38,5 +46,10 @@ void releaseHeldMessages();
 // The screen has colours enough for Qt to draw on: 15 bits a pixel at least.
 // On fewer its painters cannot start and the window stays black.
 void checkScreenDepth(const char *program);
+
+// The window's backing store, at the screen's device pixel ratio, fits in a
+// few hundred megabytes: a font resolution of thousands of dots per inch
+// makes it take gigabytes, and the program stop answering.
+void checkBackingStore(const char *program, const QWidget &window);
 
 } // namespace forms::detail

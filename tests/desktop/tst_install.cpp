@@ -2,7 +2,9 @@
 
 #include "decoded_bmp.h"
 #include "hardening.h"
+#include "process_stats.h"
 #include "xsession.h"
+
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtCore/qxmlstream.h>
@@ -261,7 +263,7 @@ private Q_SLOTS:
         QTRY_COMPARE(session.windowIcon(window).size(), largest.size());
         QCOMPARE(session.windowIcon(window), largest.convertToFormat(QImage::Format_ARGB32));
         session.askToClose(window);
-        QVERIFY(running->waitForFinished(5000));
+        QVERIFY(running->waitForFinished(hungAfterMs));
         QCOMPARE(running->exitCode(), 0);
     }
 

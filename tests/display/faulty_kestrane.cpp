@@ -8,5 +8,5 @@
 int main(int argc, char **argv)
 {
     static FailingSeam seam(argc, argv);
-    forms::RunProgram<frmKestrane>("Kestrane", "mousedemos-kestrane");
+    forms::RunProgram<frmKestrane>("Kestrane", MOUSEDEMOS_APP_ID);
 }

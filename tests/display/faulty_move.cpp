@@ -8,5 +8,5 @@
 int main(int argc, char **argv)
 {
     static FailingSeam seam(argc, argv);
-    forms::RunProgram<frmMove>("Move", "mousedemos-move");
+    forms::RunProgram<frmMove>("Move", MOUSEDEMOS_APP_ID);
 }

@@ -1,9 +1,11 @@
 #include "display_test.h"
 
+#include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
 
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -55,6 +57,17 @@ class TestFailuresDisplay : public DisplayTest {
         case Trigger::Move: session->movePointer(client.topLeft() + QPoint(50, 50)); break;
         }
     }
+
+    // Without Qt's warning that there is no runtime folder, which would come
+    // before every other line.
+    QProcessEnvironment quietEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_qs, runtime.path());
+        return environment;
+    }
+
+    QTemporaryDir runtime;
 
 private Q_SLOTS:
     void init() { openDisplay(windowManagerOfTest()); }
@@ -108,25 +121,75 @@ private Q_SLOTS:
         verifyErrorTreatment(*session, *program, title, report);
     }
 
-    // Losing the display ends the program at once with the platform's line on
-    // stderr and status 1: no hang, no crash signal.
+    // A segmentation fault while the program starts, where Qt's platforms
+    // have made them on a display that had just gone: with the display gone
+    // it is the loss, said in one line; with the display there it is a
+    // fault, and stays one.
+    void faultWhileStarting_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("displayGone");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("Move, display gone") << faultyMovePath << true << QByteArray("Move: the X11 connection broke\n");
+        QTest::newRow("Kestrane, display gone")
+            << faultyKestranePath << true << QByteArray("Kestrane: the X11 connection broke\n");
+        QTest::newRow("Move, display there") << faultyMovePath << false << QByteArray();
+        QTest::newRow("Kestrane, display there") << faultyKestranePath << false << QByteArray();
+    }
+    void faultWhileStarting()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, displayGone);
+        QFETCH(QByteArray, said);
+        QProcessEnvironment environment = quietEnvironment();
+        // So that AddressSanitizer leaves a fault to the program and then to
+        // the system, as without it.
+        if (environment.contains(u"ASAN_OPTIONS"_qs))
+            environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) + u":handle_segv=0"_qs);
+        program = session->launch(path, {u"DefaultInstance"_qs, u"fault"_qs}, environment);
+        QVERIFY(program->waitForStarted());
+        QVERIFY2(program->waitForReadyRead(10000), program->readAllStandardError().constData());
+        QCOMPARE(program->readLine(), QByteArray("faulting\n"));
+        if (displayGone)
+            session->endServer();
+        program->write("\n");
+        QVERIFY(program->waitForFinished(hungAfterMs));
+        const QByteArray errors = program->readAllStandardError();
+        if (displayGone) {
+            QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(errors, said);
+            QCOMPARE(program->exitCode(), 1);
+        } else {
+            QVERIFY2(program->exitStatus() == QProcess::CrashExit, errors.constData());
+            QCOMPARE(program->exitCode(), SIGSEGV);
+        }
+    }
+
+    // Losing the display ends the program at once with one line on stderr
+    // that names it, after what it had said before, and status 1: no hang,
+    // no crash signal, no line of Qt's or Xlib's.
     void displayLoss_data()
     {
         // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<State>("state");
         QTest::addColumn<Loss>("loss");
-        const std::tuple<const char *, QString, State> cases[] = {
-            {"Move, idle", movePath, State::Idle},
-            {"Kestrane, idle", kestranePath, State::Idle},
-            {"Kestrane, during a burst of moves", kestranePath, State::DuringMoves},
-            {"Move, during presses", movePath, State::DuringMoves},
-            {"Kestrane, under a message box", faultyKestranePath, State::UnderMessageBox},
-            {"Move, under a message box", faultyMovePath, State::UnderMessageBox},
+        QTest::addColumn<QByteArray>("said");
+        const QByteArray moveLost = "Move: the X11 connection broke\n";
+        const QByteArray kestraneLost = "Kestrane: the X11 connection broke\n";
+        const std::tuple<const char *, QString, State, QByteArray> cases[] = {
+            {"Move, idle", movePath, State::Idle, moveLost},
+            {"Kestrane, idle", kestranePath, State::Idle, kestraneLost},
+            {"Kestrane, during a burst of moves", kestranePath, State::DuringMoves, kestraneLost},
+            {"Move, during presses", movePath, State::DuringMoves, moveLost},
+            {"Kestrane, under a message box", faultyKestranePath, State::UnderMessageBox,
+             "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault\n" + kestraneLost},
+            {"Move, under a message box", faultyMovePath, State::UnderMessageBox,
+             "Move: run-time error in frmMove (imgCup, MoveControl): injected fault\n" + moveLost},
         };
-        for (const auto &[name, path, state] : cases) {
-            QTest::addRow("%s, server killed", name) << path << state << Loss::ServerKilled;
-            QTest::addRow("%s, connection closed", name) << path << state << Loss::ConnectionClosed;
+        for (const auto &[name, path, state, said] : cases) {
+            QTest::addRow("%s, server killed", name) << path << state << Loss::ServerKilled << said;
+            QTest::addRow("%s, connection closed", name) << path << state << Loss::ConnectionClosed << said;
         }
         // clang-format on
     }
@@ -135,12 +198,13 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(State, state);
         QFETCH(Loss, loss);
+        QFETCH(QByteArray, said);
         const bool faulty = state == State::UnderMessageBox;
         const bool kestrane = isKestrane(path);
         const QStringList arguments =
             faulty ? QStringList{kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs} : QStringList{};
         XWindow window = 0;
-        startProgram(*session, program, window, titleOf(path), path, arguments);
+        startProgram(*session, program, window, titleOf(path), path, arguments, 10000, quietEnvironment());
         if (QTest::currentTestFailed())
             return;
         const QRect client = session->clientGeometry(window);
@@ -161,15 +225,13 @@ private Q_SLOTS:
             session->endServer();
         else
             session->disconnectClient(window);
-        QVERIFY2(program->waitForFinished(2000), "the program did not end within 2 s");
+        QVERIFY2(program->waitForFinished(hungAfterMs), "the program did not end");
         const QByteArray errors = program->readAllStandardError();
         // On a crash Qt gives the signal's number as the exit code.
         QVERIFY2(program->exitStatus() == QProcess::NormalExit,
                  qPrintable(u"ended by signal %1"_qs.arg(program->exitCode())));
-        QVERIFY2(program->exitCode() == 1, errors.constData());
-        // One line says so, the last; Xlib's own report of the loss is not printed.
-        QVERIFY2(errors.trimmed().split('\n').last().contains("X11 connection broke"), errors.constData());
-        QVERIFY2(errors.count("X11 connection") == 1 && !errors.contains("XIO:"), errors.constData());
+        QCOMPARE(errors, said);
+        QCOMPARE(program->exitCode(), 1);
     }
 };
 

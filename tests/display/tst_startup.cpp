@@ -1,6 +1,7 @@
 #include "display_test.h"
 #include "marks.h"
 
+#include <QtCore/qlibraryinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/QtTest>
@@ -17,10 +18,21 @@ class TestStartup : public QObject {
 
     QTemporaryDir runtime;
 
+    // Changes as "NAME=value", which sets, and "-NAME", which unsets.
+    static QProcessEnvironment changed(QProcessEnvironment environment, const QStringList &changes)
+    {
+        for (const QString &change : changes) {
+            if (change.startsWith(u'-'))
+                environment.remove(change.mid(1));
+            else
+                environment.insert(change.section(u'=', 0, 0), change.section(u'=', 1));
+        }
+        return environment;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(runtime.isValid()); }
 
-    // Environments as changes: "NAME=value" sets, "-NAME" unsets.
     void withoutAUsableSetting_data()
     {
         // clang-format off
@@ -33,7 +45,7 @@ private Q_SLOTS:
             {"a display nobody serves", {"DISPLAY=:9999", "-QT_QPA_PLATFORM"},
              "cannot open the window system: could not connect to display :9999"},
             {"an unknown platform", {"QT_QPA_PLATFORM=bogus"},
-             "cannot open the window system: Could not find the Qt platform plugin \"bogus\" in \"\""},
+             "cannot open the window system: Qt's platform plugin \"bogus\" is not installed"},
             {"Wayland without a compositor",
              {"QT_QPA_PLATFORM=wayland", "-WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime.path()},
              "cannot open the window system: Failed to create wl_display (No such file or directory)"},
@@ -60,17 +72,10 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QStringList, changes);
         QFETCH(QString, line);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &change : changes) {
-            if (change.startsWith(u'-'))
-                environment.remove(change.mid(1));
-            else
-                environment.insert(change.section(u'=', 0, 0), change.section(u'=', 1));
-        }
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(changed(QProcessEnvironment::systemEnvironment(), changes));
         program.start(path, {});
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(hungAfterMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), line + u'\n');
         QCOMPARE(program.exitCode(), 1);
@@ -151,6 +156,100 @@ private Q_SLOTS:
             return;
         }
         closeAndVerifyExit(*session, window, program);
+    }
+
+    // At a font resolution of thousands of dots per inch Qt scales the
+    // window to tens of thousands of pixels a side, and its backing store to
+    // gigabytes. Empty lines start.
+    void atAnAbsurdFontResolution_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QByteArray>("line");
+        const QString move = QStringLiteral(MOVE_PROGRAM), kestrane = QStringLiteral(KESTRANE_PROGRAM);
+        QTest::newRow("Move at 20000") << move << u"Programa Move"_qs << 20000 << QByteArray(
+            "Move: the window would take 10786 MB of memory at a device pixel ratio of 208.333, from the screen's dots "
+            "per inch or QT_SCALE_FACTOR; 256 MB at most");
+        QTest::newRow("Kestrane at 20000") << kestrane << u"Programa MouseMove"_qs << 20000 << QByteArray(
+            "Kestrane: the window would take 11538 MB of memory at a device pixel ratio of 208.333, from the screen's "
+            "dots per inch or QT_SCALE_FACTOR; 256 MB at most");
+        // 9984 x 6816 pixels.
+        QTest::newRow("Kestrane at 3072") << kestrane << u"Programa MouseMove"_qs << 3072 << QByteArray(
+            "Kestrane: the window would take 273 MB of memory at a device pixel ratio of 32, from the screen's dots "
+            "per inch or QT_SCALE_FACTOR; 256 MB at most");
+        QTest::newRow("Move at 960") << move << u"Programa Move"_qs << 960 << QByteArray();
+        QTest::newRow("Kestrane at 960") << kestrane << u"Programa MouseMove"_qs << 960 << QByteArray();
+        // clang-format on
+    }
+    void atAnAbsurdFontResolution()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(int, dpi);
+        QFETCH(QByteArray, line);
+        std::unique_ptr<XSession> session;
+        openSession(session, XSession::WindowManager::Bare);
+        if (QTest::currentTestFailed())
+            return;
+        session->setResources("Xft.dpi:\t" + QByteArray::number(dpi) + '\n');
+        const QProcessEnvironment environment =
+            changed(QProcessEnvironment::systemEnvironment(), {"XDG_RUNTIME_DIR=" + runtime.path()});
+        if (line.isEmpty()) {
+            std::unique_ptr<QProcess> program;
+            XWindow window = 0;
+            startProgram(*session, program, window, title, path, {}, 10000, environment);
+            closeAndVerifyExit(*session, window, program);
+            return;
+        }
+        auto program = session->launch(path, {}, environment);
+        QVERIFY(program->waitForStarted());
+        verifyExit(*program, 1);
+        QCOMPARE(program->readAllStandardError(), line + '\n');
+    }
+
+    // Where Qt's Wayland plugin is not installed: a copy of the program
+    // beside a qt.conf that gives it a plugin folder with the X11 plugin
+    // alone. Qt's own plugin paths (QT_PLUGIN_PATH,
+    // QT_QPA_PLATFORM_PLUGIN_PATH) only add folders to those it searches.
+    void withoutTheWaylandPlugin_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        const QStringList noX{"-DISPLAY", "XDG_RUNTIME_DIR=" + runtime.path()};
+        QTest::newRow("Wayland display named") << noX + QStringList{"WAYLAND_DISPLAY=wayland-0", "-QT_QPA_PLATFORM"};
+        QTest::newRow("Wayland session") << noX
+                                                + QStringList{"XDG_SESSION_TYPE=wayland", "-WAYLAND_DISPLAY",
+                                                              "-QT_QPA_PLATFORM"};
+        QTest::newRow("Wayland platform asked for") << noX + QStringList{"QT_QPA_PLATFORM=wayland"};
+    }
+    void withoutTheWaylandPlugin()
+    {
+        QFETCH(QStringList, changes);
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        const QString platforms = installed.filePath(u"plugins/platforms"_qs);
+        QVERIFY(QDir().mkpath(platforms));
+        const QString x11 = QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libqxcb.so"_qs;
+        QVERIFY2(QFile::link(x11, platforms + u"/libqxcb.so"_qs), qPrintable(x11));
+        QFile configuration(installed.filePath(u"qt.conf"_qs));
+        QVERIFY(configuration.open(QIODevice::WriteOnly));
+        configuration.write("[Paths]\nPlugins=" + QFile::encodeName(installed.filePath(u"plugins"_qs)) + '\n');
+        configuration.close();
+        for (const auto &[name, path] : {std::pair{"Move", MOVE_PROGRAM}, std::pair{"Kestrane", KESTRANE_PROGRAM}}) {
+            const QString copy = installed.filePath(QLatin1String(name));
+            QVERIFY(QFile::copy(QString::fromUtf8(path), copy));
+            QProcess program;
+            program.setProcessEnvironment(changed(QProcessEnvironment::systemEnvironment(), changes));
+            program.start(copy, {});
+            QVERIFY(program.waitForFinished(hungAfterMs));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.readAllStandardError(),
+                     QByteArray(name)
+                         + ": cannot open the window system: Qt's platform plugin \"wayland\" is not "
+                           "installed\n");
+            QCOMPARE(program.exitCode(), 1);
+        }
     }
 };
 

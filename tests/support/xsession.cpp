@@ -1,6 +1,8 @@
 #include "xsession.h"
 
 #include <QtCore/qdeadlinetimer.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qrandom.h>
 #include <QtCore/qthread.h>
 
 #include <X11/Xatom.h>
@@ -11,10 +13,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -100,30 +107,43 @@ int ignoreErrors(Display *, XErrorEvent *)
 
 } // namespace
 
-XSession::XSession(WindowManager manager, int depth)
+XSession::XSession(WindowManager manager, int depth, QSize screen)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        m_failure = QStringLiteral("no pipe for Xvfb");
-        return;
-    }
-    fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                      "1024x768x" + std::to_string(depth), "-nolisten", "tcp", "-noreset"});
-    close(pipeEnds[1]);
-    if (!m_server) {
+    const std::string format =
+        std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x" + std::to_string(depth);
+    // A number of its own, drawn from a wide range: -displayfd alone gives
+    // out the lowest free one, which a server killed by a test has just
+    // freed while programs may still be connecting to it. A number in use
+    // makes the server end, and another is drawn.
+    for (int attempt = 0; attempt < 20 && !m_display; ++attempt) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            m_failure = QStringLiteral("no pipe for Xvfb");
+            return;
+        }
+        fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
+        const int drawn = QRandomGenerator::global()->bounded(1000, 60000);
+        m_server = spawn({"Xvfb", ":" + std::to_string(drawn), "-displayfd", std::to_string(pipeEnds[1]), "-screen",
+                          "0", format, "-nolisten", "tcp", "-noreset"});
+        close(pipeEnds[1]);
+        if (!m_server) {
+            close(pipeEnds[0]);
+            m_failure = QStringLiteral("Xvfb could not be started; is it installed?");
+            return;
+        }
+        QByteArray number;
+        pollfd wait{pipeEnds[0], POLLIN, 0};
+        char c = 0;
+        while (!number.endsWith('\n') && poll(&wait, 1, 10000) > 0 && read(pipeEnds[0], &c, 1) == 1)
+            number.append(c);
         close(pipeEnds[0]);
-        m_failure = QStringLiteral("Xvfb could not be started; is it installed?");
-        return;
+        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        m_display = number.trimmed().isEmpty() ? nullptr : XOpenDisplay(m_name.toLatin1().constData());
+        if (!m_display) {
+            stop(m_server);
+            m_server = 0;
+        }
     }
-    QByteArray number;
-    pollfd wait{pipeEnds[0], POLLIN, 0};
-    char c = 0;
-    while (!number.endsWith('\n') && poll(&wait, 1, 10000) > 0 && read(pipeEnds[0], &c, 1) == 1)
-        number.append(c);
-    close(pipeEnds[0]);
-    m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    m_display = number.trimmed().isEmpty() ? nullptr : XOpenDisplay(m_name.toLatin1().constData());
     if (!m_display) {
         m_failure = QStringLiteral("Xvfb did not come up");
         return;
@@ -191,6 +211,13 @@ XSession::~XSession()
         XCloseDisplay(m_display);
     stop(m_manager);
     stop(m_server);
+    // What a killed server left.
+    if (m_heldSocket >= 0) {
+        close(m_heldSocket);
+        QFile::remove(u"/tmp/.X11-unix/X"_qs + m_name.mid(1));
+    }
+    if (!m_heldLock.isEmpty())
+        QFile::remove(m_heldLock);
 }
 
 std::vector<qint64> XSession::processes() const
@@ -200,6 +227,13 @@ std::vector<qint64> XSession::processes() const
         if (pid > 0)
             pids.push_back(pid);
     return pids;
+}
+
+void XSession::setResources(const QByteArray &resources) const
+{
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(resources.constData()), int(resources.size()));
+    sync();
 }
 
 std::unique_ptr<QProcess> XSession::launch(const QString &program, const QStringList &arguments,
@@ -451,9 +485,35 @@ void XSession::endServer()
     if (m_display)
         XCloseDisplay(m_display);
     m_display = nullptr;
+    // The number stays taken for X servers told it, which look for a lock
+    // file naming a running process: the server's own is replaced while it
+    // runs, as a killed one leaves it.
+    const QString lock = u"/tmp/.X%1-lock"_qs.arg(m_name.mid(1));
+    QFile held(lock + u".held"_qs);
+    if (held.open(QIODevice::WriteOnly) && held.write(u"%1\n"_qs.arg(getpid(), 10).toLatin1()) == 11) {
+        held.close();
+        if (std::rename(QFile::encodeName(held.fileName()).constData(), QFile::encodeName(lock).constData()) == 0)
+            m_heldLock = lock;
+    }
     kill(m_server, SIGKILL);
     waitpid(m_server, nullptr, 0);
     m_server = 0;
+    // And for those that choose their own (-displayfd), which take the first
+    // number whose sockets they can bind, checking no lock file: its
+    // abstract socket, bound but not listening, which a program connecting
+    // to it is refused by.
+    const QByteArray name = '\0' + QFile::encodeName(u"/tmp/.X11-unix/X"_qs + m_name.mid(1));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    m_heldSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_heldSocket >= 0
+        && bind(m_heldSocket, reinterpret_cast<const sockaddr *>(&address),
+                socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(name.size())))
+               != 0) {
+        close(m_heldSocket);
+        m_heldSocket = -1;
+    }
     stop(m_manager);
     m_manager = 0;
 }

@@ -17,7 +17,7 @@ public:
     enum class WindowManager { Bare, Openbox };
 
     // `depth` is the screen's, in bits a pixel.
-    explicit XSession(WindowManager manager, int depth = 24);
+    explicit XSession(WindowManager manager, int depth = 24, QSize screen = {1024, 768});
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
@@ -26,6 +26,9 @@ public:
     // The X server's process and the window manager's, where there is one.
     std::vector<qint64> processes() const;
     const QString &failure() const { return m_failure; }
+
+    // The display's resources, as xrdb sets them: "Xft.dpi:\t192\n".
+    void setResources(const QByteArray &resources) const;
 
     // Runs a program on this display; Qt's own platform plugin is the X11 one.
     std::unique_ptr<QProcess> launch(const QString &program, const QStringList &arguments = {},
@@ -73,7 +76,9 @@ public:
     // The X server closes the connection of the client that owns `window`.
     void disconnectClient(XWindow window) const;
     // Kills the window manager and the X server, as a crash would; the session
-    // is not ready afterwards.
+    // is not ready afterwards. The display's number stays taken until the
+    // session goes, so that a program still connecting to it does not reach
+    // the next X server given that number, another test's.
     void endServer();
 
 private:
@@ -84,5 +89,8 @@ private:
     pid_t m_server = 0;
     pid_t m_manager = 0;
     QString m_name;
+    // What keeps the number taken once the server is killed.
+    QString m_heldLock;
+    int m_heldSocket = -1;
     QString m_failure;
 };

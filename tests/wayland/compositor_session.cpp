@@ -60,7 +60,7 @@ QProcessEnvironment privateEnvironment(const QString &home, const QString &runti
 }
 
 std::unique_ptr<QProcess> startClient(const QString &program, QProcessEnvironment environment,
-                                      const QString &protocolLog)
+                                      const QString &protocolLog, const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
     if (!protocolLog.isEmpty()) {
@@ -69,7 +69,7 @@ std::unique_ptr<QProcess> startClient(const QString &program, QProcessEnvironmen
         process->setStandardErrorFile(protocolLog);
     }
     process->setProcessEnvironment(environment);
-    process->start(program, {});
+    process->start(program, arguments);
     return process;
 }
 

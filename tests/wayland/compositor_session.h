@@ -43,7 +43,8 @@ public:
     // `protocolLog`, its stderr goes to that file, with the Wayland messages
     // it sends and receives.
     virtual std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
-                                             ClientFrame frame = ClientFrame::None) = 0;
+                                             ClientFrame frame = ClientFrame::None,
+                                             const QStringList &arguments = {}) = 0;
     // Returns the area of the window titled `title` once it shows within
     // `timeoutMs`, with its top-left at `at` where the compositor lets
     // windows be put; an empty one when no such window shows. It is the
@@ -89,7 +90,7 @@ QProcessEnvironment privateEnvironment(const QString &home, const QString &runti
 // Starts a client with `environment`; with a `protocolLog`, its stderr goes
 // to that file, with the Wayland messages it sends and receives.
 std::unique_ptr<QProcess> startClient(const QString &program, QProcessEnvironment environment,
-                                      const QString &protocolLog);
+                                      const QString &protocolLog, const QStringList &arguments = {});
 
 // The rectangle of `screen` that differs from `desktop`, the same screen
 // with no window, by more than dithering: the one window shown, or an

@@ -134,7 +134,8 @@ bool KWinSession::writeFiles()
     return written;
 }
 
-std::unique_ptr<QProcess> KWinSession::launch(const QString &program, Platform, const QString &protocolLog, ClientFrame)
+std::unique_ptr<QProcess> KWinSession::launch(const QString &program, Platform, const QString &protocolLog, ClientFrame,
+                                              const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"DISPLAY"_qs);
@@ -142,7 +143,7 @@ std::unique_ptr<QProcess> KWinSession::launch(const QString &program, Platform, 
     environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
     environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, m_bus->address());
     environment.insert(u"QT_QPA_PLATFORM"_qs, u"wayland"_qs);
-    return startClient(program, environment, protocolLog);
+    return startClient(program, environment, protocolLog, arguments);
 }
 
 bool KWinSession::runOnWindow(const QString &title, const QString &action)

@@ -14,7 +14,7 @@ public:
     ~KWinSession() override;
 
     std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
-                                     ClientFrame frame = ClientFrame::None) override;
+                                     ClientFrame frame = ClientFrame::None, const QStringList &arguments = {}) override;
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) override;
     std::optional<QString> appId(const QString &title) override;
     void close(const QString &title) override;

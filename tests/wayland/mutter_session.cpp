@@ -167,7 +167,7 @@ std::vector<qint64> MutterSession::processes(Platform) const
 }
 
 std::unique_ptr<QProcess> MutterSession::launch(const QString &program, Platform, const QString &protocolLog,
-                                                ClientFrame frame)
+                                                ClientFrame frame, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"DISPLAY"_qs);
@@ -177,7 +177,7 @@ std::unique_ptr<QProcess> MutterSession::launch(const QString &program, Platform
     environment.insert(u"QT_QPA_PLATFORM"_qs, u"wayland"_qs);
     if (frame == ClientFrame::None)
         environment.insert(u"QT_WAYLAND_DISABLE_WINDOWDECORATION"_qs, u"1"_qs);
-    return startClient(program, environment, protocolLog);
+    return startClient(program, environment, protocolLog, arguments);
 }
 
 QRect MutterSession::place(const QString &, QPoint, int timeoutMs)

@@ -22,7 +22,7 @@ public:
     std::vector<qint64> processes(Platform) const override;
 
     std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
-                                     ClientFrame frame = ClientFrame::None) override;
+                                     ClientFrame frame = ClientFrame::None, const QStringList &arguments = {}) override;
     // mutter puts each window where it likes; this finds it.
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) override;
     // By Alt+F4, mutter's own key for it.

@@ -141,6 +141,14 @@ SwaySession::SwaySession()
     m_input = InputClient::start(clientEnvironment(), &m_failure);
 }
 
+void SwaySession::kill()
+{
+    if (m_sway && m_sway->state() != QProcess::NotRunning) {
+        m_sway->kill();
+        m_sway->waitForFinished();
+    }
+}
+
 SwaySession::~SwaySession()
 {
     m_input.reset();
@@ -232,7 +240,7 @@ bool parkXPointer(const QString &display)
 }
 
 std::unique_ptr<QProcess> SwaySession::launch(const QString &program, Platform platform, const QString &protocolLog,
-                                              ClientFrame)
+                                              ClientFrame, const QStringList &arguments)
 {
     QProcessEnvironment environment = clientEnvironment();
     if (platform == Platform::X11) {
@@ -244,7 +252,7 @@ std::unique_ptr<QProcess> SwaySession::launch(const QString &program, Platform p
     } else {
         environment.insert(u"QT_QPA_PLATFORM"_qs, u"wayland"_qs);
     }
-    return startClient(program, environment, protocolLog);
+    return startClient(program, environment, protocolLog, arguments);
 }
 
 QRect SwaySession::place(const QString &title, QPoint at, int timeoutMs)

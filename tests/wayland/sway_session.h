@@ -21,7 +21,7 @@ public:
     std::vector<qint64> processes(Platform platform) const override;
 
     std::unique_ptr<QProcess> launch(const QString &program, Platform platform, const QString &protocolLog = {},
-                                     ClientFrame frame = ClientFrame::None) override;
+                                     ClientFrame frame = ClientFrame::None, const QStringList &arguments = {}) override;
     QRect place(const QString &title, QPoint at, int timeoutMs = 10000) override;
     std::optional<QString> appId(const QString &title) override;
     void close(const QString &title) override;
@@ -35,6 +35,9 @@ public:
     bool sync() override { return m_input->sync(); }
 
     QImage screenshot(const QRect &area) const override;
+
+    // Kills sway as a crash would: its clients lose their display.
+    void kill();
 
 private:
     QProcessEnvironment clientEnvironment() const;

@@ -266,12 +266,17 @@ int main(int argc, char **argv)
         if (!flush(display))
             break;
     }
-    if (wl_display_get_error(display)) {
-        std::fprintf(stderr, "virtual_input: the connection failed: %s\n",
-                     std::strerror(wl_display_get_error(display)));
-        return 1;
-    }
+    // Where the compositor has gone too, as when a test kills it.
+    const int error = wl_display_get_error(display);
+    if (error)
+        std::fprintf(stderr, "virtual_input: the connection failed: %s\n", std::strerror(error));
     devices.reset();
+    // Fake input, where it was bound, went with the devices.
+    for (void *global : {static_cast<void *>(globals.seat), static_cast<void *>(globals.pointers),
+                         static_cast<void *>(globals.keyboards)})
+        if (global)
+            wl_proxy_destroy(static_cast<wl_proxy *>(global));
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    return 0;
+    return error ? 1 : 0;
 }
