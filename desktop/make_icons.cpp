@@ -7,7 +7,8 @@
 // Usage: make_icons <output directory> <Move's icon name> <Kestrane's icon name>
 #include <move/pictures.h>
 
-#include <forms/surface.h>
+// Private to forms: the icon is drawn by the surface the windows draw on.
+#include <forms/surface_p.h>
 
 #include <QtCore/qdir.h>
 #include <QtGui/qimage.h>
@@ -31,10 +32,10 @@ QImage moveIcon()
     return icon;
 }
 
-// A short trail of Kestrane's circles, drawn by the runtime's own surface.
+// A short trail of Kestrane's circles, drawn by the surface of forms.
 QImage kestraneIcon()
 {
-    forms::Surface surface(QRect(0, 0, base, base), 1.0, QColor(0xef, 0xef, 0xef), Qt::black);
+    forms::detail::Surface surface(QRect(0, 0, base, base), 1.0, QColor(0xef, 0xef, 0xef), Qt::black);
     for (const QPoint centre : {QPoint(4, 19), QPoint(9, 14), QPoint(14, 9), QPoint(19, 4)})
         surface.drawCircle(centre, 3);
     QImage icon(base, base, QImage::Format_ARGB32);

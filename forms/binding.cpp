@@ -1,10 +1,10 @@
-#include "binding.h"
+#include "binding_p.h"
 
 #include "errors.h"
 
 #include <algorithm>
 
-namespace forms {
+namespace forms::detail {
 
 namespace {
 
@@ -72,4 +72,4 @@ HandlerTable bindHandlers(const WindowDescription &window, const QMetaObject &wi
     return table;
 }
 
-} // namespace forms
+} // namespace forms::detail

@@ -1,4 +1,4 @@
-#include "displayloss.h"
+#include "displayloss_p.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtGui/qguiapplication.h>

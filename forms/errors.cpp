@@ -1,12 +1,5 @@
 #include "errors.h"
 
-#include "seam.h"
-
-#include <QtCore/qcoreapplication.h>
-#include <QtWidgets/qmessagebox.h>
-
-#include <cstdio>
-
 namespace forms {
 
 DescriptionError::DescriptionError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
@@ -35,15 +28,6 @@ QString RuntimeError::message() const
     const QString where =
         m_object.isEmpty() ? operationName(m_operation) : m_object + QStringLiteral(", ") + operationName(m_operation);
     return QStringLiteral("run-time error in %1 (%2): %3").arg(m_window, where, m_fault);
-}
-
-void treatRuntimeError(const RuntimeError &error, QWidget *window)
-{
-    const QString program = QCoreApplication::applicationName();
-    std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.what());
-    std::fflush(stderr);
-    QMessageBox::critical(window, program, error.message());
-    seam().end(1);
 }
 
 } // namespace forms

@@ -5,14 +5,12 @@
 
 #include <exception>
 
-QT_BEGIN_NAMESPACE
-class QWidget;
-QT_END_NAMESPACE
-
 namespace forms {
 
-// The layer's faults are exceptions: a description that cannot be built, an
+// The faults of forms are exceptions: a description that cannot be built, an
 // operation that fails while a handler runs, and the end of the program.
+// What is done about them is not theirs: Seam::treat (seam_p.h) treats a
+// run-time error.
 
 // Raised while a window is built: its description is wrong, or its class does
 // not fit it (a handler's name or arguments, a control it refers to).
@@ -33,7 +31,7 @@ enum class Operation { IsSelected, Width, Height, MoveControl, DrawCircle, Defau
 
 QString operationName(Operation operation);
 
-// Raised by a failed runtime operation; ends the running handler.
+// Raised by a failed operation of forms; ends the running handler.
 class RuntimeError : public std::exception {
 public:
     // `object` is the control, or the handler when the fault is the program's own arithmetic.
@@ -55,11 +53,6 @@ private:
     QString m_fault;
     QByteArray m_utf8;
 };
-
-// What the runtime does with a run-time error unless a test replaces it: the
-// message on stderr and in a modal message box over `window`, then the end of
-// the program with status 1.
-void treatRuntimeError(const RuntimeError &error, QWidget *window);
 
 // Thrown by EndProgram so that nothing after it in the handler runs.
 struct ProgramEnd {};

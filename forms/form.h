@@ -1,11 +1,12 @@
 #pragma once
 
-#include "binding.h"
 #include "description.h"
 #include "errors.h"
 
+#include <QtCore/qmetaobject.h>
 #include <QtWidgets/qwidget.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,8 @@
 // One press on the free surface, from Qt to Form_MouseDown:
 // 1. QGuiApplication sends the window system's press to the window's QWindow,
 //    first making up a move to its point when its last motion was elsewhere;
-//    Form::eventFilter drops that move when the pointer was reported there.
+//    the window's PointerArrival (pointerarrival.cpp) drops that move when
+//    the pointer was reported there.
 // 2. QWidgetWindow passes the press to the widget under the pointer: the Form
 //    itself on the free surface (a control keeps its own mouse events).
 // 3. Form::mousePressEvent (form_events.cpp) hands deliver the button, the
@@ -24,7 +26,11 @@
 namespace forms {
 
 class Form;
+
+namespace detail {
+struct FormPrivate;
 class Surface;
+} // namespace detail
 
 // A window's control, looked up by name when the window is built. Declared as
 // a member of the window class: Control<Picture> imgCup{this, "imgCup"};
@@ -72,12 +78,8 @@ public:
     // The controls that take the focus, in tab order.
     const std::vector<QWidget *> &tabOrder() const { return m_tabOrder; }
 
-    // What the window's drawing operations draw on; made on first use.
-    Surface &surface();
-
 protected:
     Form();
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -85,6 +87,8 @@ protected:
 
 private:
     friend class ControlReference;
+    friend void DrawCircle(Form &window, int flags, float x, float y, float radius, std::uint32_t colour, float start,
+                           float end, float aspect);
 
     // Building (form_build.cpp).
     void build(const WindowDescription &description, const QMetaObject &windowClass);
@@ -97,8 +101,8 @@ private:
     int pixels(int twips) const;
 
     // Events (form_events.cpp).
-    void arrive(QPointF at, QPointF onScreen);
-    void arriveUnplaced();
+    // The pointer came over the window at `at`, as PointerArrival tells it.
+    void arrived(QPointF at);
     void deliverMouse(const QMetaMethod &handler, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                       QPointF at);
     // Runs one handler with these arguments (Q_ARG) and treats what it raises.
@@ -106,16 +110,14 @@ private:
                  QGenericArgument a2 = {}, QGenericArgument a3 = {});
     void finish(int status);
 
+    // What the window's drawing operations draw on; made on first use.
+    detail::Surface &surface();
+
+    const std::unique_ptr<detail::FormPrivate> d;
     double m_twipsPerPixel = 15.0;
     QColor m_background;
-    std::unique_ptr<Surface> m_surface;
-    HandlerTable m_handlers;
     std::vector<ControlReference *> m_references;
     std::vector<QWidget *> m_tabOrder;
-    // Where the window system last put the pointer over this window, on the screen.
-    std::optional<QPointF> m_pointer;
-    // An enter with no position came, and nothing after it yet.
-    bool m_unplacedArrival = false;
     QMetaMethod m_running;
     bool m_ending = false;
     static inline const Form *s_running = nullptr;

@@ -1,11 +1,11 @@
 #include "form.h"
 
-#include "accessibility.h"
+#include "accessibility_p.h"
 #include "controls.h"
 #include "errors.h"
-#include "surface.h"
-#include "twips.h"
-#include "validation.h"
+#include "form_p.h"
+#include "twips_p.h"
+#include "validation_p.h"
 
 #include <QtCore/qbuffer.h>
 #include <QtGui/qimagereader.h>
@@ -88,7 +88,7 @@ ControlReference::ControlReference(Form *window, std::string_view name, const QM
     window->m_references.push_back(this);
 }
 
-Form::Form()
+Form::Form() : d(std::make_unique<detail::FormPrivate>([this](QPointF at) { arrived(at); }))
 {
     detail::installAccessibility();
 }
@@ -96,18 +96,18 @@ Form::Form()
 int Form::pixels(int twips) const
 {
     // Checked against the widest reach when the description was validated.
-    return *pixelsFromTwips(twips, m_twipsPerPixel);
+    return *detail::pixelsFromTwips(twips, m_twipsPerPixel);
 }
 
 void Form::build(const WindowDescription &description, const QMetaObject &windowClass)
 {
-    validateDescription(description);
-    m_handlers = bindHandlers(description, windowClass, Form::staticMetaObject);
+    detail::validateDescription(description);
+    d->handlers = detail::bindHandlers(description, windowClass, Form::staticMetaObject);
 
     setObjectName(QString::fromUtf8(description.name));
     setWindowTitle(QString::fromUtf8(description.caption));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_twipsPerPixel = forms::twipsPerPixel(screen->logicalDotsPerInch());
+        m_twipsPerPixel = detail::twipsPerPixel(screen->logicalDotsPerInch());
     m_background = description.background ? description.background->toQColor() : palette().color(QPalette::Window);
 
     const QSize client(pixels(description.client.width), pixels(description.client.height));
@@ -130,7 +130,7 @@ void Form::build(const WindowDescription &description, const QMetaObject &window
     buildControls(description, std::move(pictures));
     resolveReferences();
 
-    if (m_handlers.mouseMove.isValid())
+    if (d->handlers.mouseMove.isValid())
         setMouseTracking(true);
 }
 
@@ -178,7 +178,7 @@ QWidget *Form::createControl(const ControlDescription &control, QWidget &parent,
     case ControlKind::CommandButton: {
         auto *button = new CommandButton(&parent);
         button->setText(QString::fromUtf8(control.caption));
-        for (const HandlerTable::Click &click : m_handlers.clicks) {
+        for (const detail::HandlerTable::Click &click : d->handlers.clicks) {
             if (click.control == control.name)
                 connect(button, &QPushButton::clicked, this, [this, method = click.method] { deliver(method); });
         }

@@ -1,10 +1,11 @@
 #include "form.h"
 
 #include "errors.h"
-#include "floatingpoint.h"
-#include "seam.h"
-#include "surface.h"
-#include "twips.h"
+#include "floatingpoint_p.h"
+#include "form_p.h"
+#include "seam_p.h"
+#include "surface_p.h"
+#include "twips_p.h"
 
 #include <QtGui/qevent.h>
 #include <QtGui/qpainter.h>
@@ -31,87 +32,30 @@ QString Form::runningHandler() const
     return m_running.isValid() ? QString::fromUtf8(m_running.name()) : QString();
 }
 
-// Qt reports an arrival as an enter with a position, followed on X11 by a
-// motion to the same point and on Wayland by nothing; and before a press at a
-// point it has no motion for, Qt makes up a motion there. Here, before Qt
-// hands the event to a widget, an arrival over the free surface is the move
-// there, and a report of the pointer where it already is is no event.
-//
-// Where Qt's Wayland plugin draws the window's frame itself (on a compositor
-// that draws none), it tells the pointer's coming into the client area first
-// by an enter with no position, (0, 0) on the window and on the screen, then
-// at once by the enter or the move with the pointer's position. Such an
-// enter is the arrival only when nothing follows it before the event loop
-// turns: the pointer did come in at the corner.
-bool Form::eventFilter(QObject *watched, QEvent *event)
+void Form::arrived(QPointF at)
 {
-    if (watched != windowHandle())
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::Enter: {
-        const auto &enter = static_cast<const QEnterEvent &>(*event);
-        if (enter.position().isNull() && enter.globalPosition().isNull()) {
-            if (!std::exchange(m_unplacedArrival, true))
-                QMetaObject::invokeMethod(this, &Form::arriveUnplaced, Qt::QueuedConnection);
-            break;
-        }
-        m_unplacedArrival = false;
-        arrive(enter.position(), enter.globalPosition());
-        break;
-    }
-    case QEvent::MouseMove: {
-        m_unplacedArrival = false;
-        const QPointF at = static_cast<const QMouseEvent &>(*event).globalPosition();
-        if (at == m_pointer)
-            return true;
-        m_pointer = at;
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: arriveUnplaced(); break;
-    case QEvent::Leave:
-        arriveUnplaced();
-        m_pointer.reset();
-        break;
-    default: break;
-    }
-    return false;
-}
-
-void Form::arrive(QPointF at, QPointF onScreen)
-{
-    if (onScreen == m_pointer)
-        return;
-    m_pointer = onScreen;
-    if (m_handlers.mouseMove.isValid() && !childAt(at.toPoint()))
-        deliverMouse(m_handlers.mouseMove, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers(), at);
-}
-
-void Form::arriveUnplaced()
-{
-    if (std::exchange(m_unplacedArrival, false))
-        arrive(QPointF(), QPointF());
+    if (d->handlers.mouseMove.isValid() && !childAt(at.toPoint()))
+        deliverMouse(d->handlers.mouseMove, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers(), at);
 }
 
 void Form::showEvent(QShowEvent *event)
 {
-    // The same filter installed again replaces itself.
-    windowHandle()->installEventFilter(this);
+    d->arrival.watch(*windowHandle());
     QWidget::showEvent(event);
 }
 
 void Form::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_handlers.mouseDown.isValid())
+    if (!d->handlers.mouseDown.isValid())
         return QWidget::mousePressEvent(event);
-    deliverMouse(m_handlers.mouseDown, event->button(), event->modifiers(), event->position());
+    deliverMouse(d->handlers.mouseDown, event->button(), event->modifiers(), event->position());
 }
 
 void Form::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_handlers.mouseMove.isValid())
+    if (!d->handlers.mouseMove.isValid())
         return QWidget::mouseMoveEvent(event);
-    deliverMouse(m_handlers.mouseMove, event->buttons(), event->modifiers(), event->position());
+    deliverMouse(d->handlers.mouseMove, event->buttons(), event->modifiers(), event->position());
 }
 
 void Form::deliverMouse(const QMetaMethod &handler, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
@@ -119,8 +63,8 @@ void Form::deliverMouse(const QMetaMethod &handler, Qt::MouseButtons buttons, Qt
 {
     const int button = int(buttons);
     const int shift = shiftState(modifiers);
-    const float x = twipsFromPixels(at.x(), m_twipsPerPixel);
-    const float y = twipsFromPixels(at.y(), m_twipsPerPixel);
+    const float x = detail::twipsFromPixels(at.x(), m_twipsPerPixel);
+    const float y = detail::twipsFromPixels(at.y(), m_twipsPerPixel);
     deliver(handler, Q_ARG(int, button), Q_ARG(int, shift), Q_ARG(float, x), Q_ARG(float, y));
 }
 
@@ -143,7 +87,7 @@ void Form::deliver(const QMetaMethod &handler, QGenericArgument a0, QGenericArgu
         finish(0);
     } catch (const RuntimeError &error) {
         m_ending = true;
-        seam().treat(error, this);
+        detail::seam().treat(error, this);
     }
 }
 
@@ -151,30 +95,31 @@ void Form::finish(int status)
 {
     m_ending = true;
     hide();
-    seam().end(status);
+    detail::seam().end(status);
 }
 
-Surface &Form::surface()
+detail::Surface &Form::surface()
 {
-    if (!m_surface) {
-        m_surface =
-            std::make_unique<Surface>(rect(), devicePixelRatioF(), m_background, palette().color(QPalette::WindowText));
+    std::unique_ptr<detail::Surface> &surface = d->surface;
+    if (!surface) {
+        surface = std::make_unique<detail::Surface>(rect(), devicePixelRatioF(), m_background,
+                                                    palette().color(QPalette::WindowText));
         // What is drawn stays where it is when the window is resized, so only
         // newly exposed parts need painting.
         setAttribute(Qt::WA_StaticContents);
     }
     // Checked here rather than on resize: a hidden window is resized without an event.
-    m_surface->fit(rect());
-    return *m_surface;
+    surface->fit(rect());
+    return *surface;
 }
 
 void Form::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (m_surface) {
-        m_surface->fit(rect());
+    if (const std::unique_ptr<detail::Surface> &surface = d->surface) {
+        surface->fit(rect());
         for (const QRect &damaged : event->region())
-            m_surface->paint(painter, damaged);
+            surface->paint(painter, damaged);
     } else {
         painter.fillRect(event->rect(), m_background);
     }

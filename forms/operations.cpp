@@ -2,11 +2,11 @@
 
 #include "controls.h"
 #include "errors.h"
-#include "floatingpoint.h"
+#include "floatingpoint_p.h"
 #include "form.h"
-#include "seam.h"
-#include "surface.h"
-#include "twips.h"
+#include "seam_p.h"
+#include "surface_p.h"
+#include "twips_p.h"
 
 #include <cfenv>
 #include <cmath>
@@ -16,6 +16,10 @@ namespace forms {
 namespace {
 
 using detail::clearFloatingPointFlags;
+using detail::pixelsFromTwips;
+using detail::seam;
+using detail::seamReplaced;
+using detail::twipsFromPixels;
 
 const Form &windowOf(const QWidget &control)
 {
@@ -103,6 +107,18 @@ void DrawCircle(Form &window, int flags, float x, float y, float radius, std::ui
     if (!changed.isEmpty())
         window.update(changed);
     clearFloatingPointFlags();
+}
+
+Form &detail::createDefaultInstance(std::string_view name, std::unique_ptr<Form> (*create)())
+{
+    const QString window = QString::fromUtf8(name);
+    if (auto fault = seam().fault(Operation::DefaultInstance, window, QString()))
+        throw RuntimeError(window, QString(), Operation::DefaultInstance, *fault);
+    try {
+        return adopt(create());
+    } catch (const DescriptionError &error) {
+        throw RuntimeError(window, QString(), Operation::DefaultInstance, error.message());
+    }
 }
 
 void EndProgram()

@@ -1,17 +1,24 @@
 #pragma once
 
-#include "errors.h"
 #include "form.h"
-#include "seam.h"
 
 #include <QtCore/qpointer.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
-// What a window's handlers may ask of the runtime. Each operation that fails
-// throws RuntimeError, which ends the handler; the runtime then treats it.
+// What a window's handlers may ask of forms. Each operation that fails
+// throws RuntimeError, which ends the handler; forms then treats it.
+//
+// The operations are named in PascalCase (IsSelected, MoveControl), as the
+// programs' handlers (cmdExit_Click) and routines (MoveSelectedImage) are,
+// while the rest of forms names its functions in camelCase, as Qt does. The
+// operations are the programs' vocabulary, the words in which a handler
+// states the program's logic: named as that logic names them, a handler
+// reads as the logic does, and the line between a program and the layer
+// under it is also the line between the two styles.
 
 namespace forms {
 
@@ -40,9 +47,12 @@ void DrawCircle(Form &window, int flags, float x, float y, float radius, std::ui
                 float aspect);
 
 namespace detail {
-// The runtime owns every window it creates; they go with the application object.
+// Forms owns every window it creates; they go with the application object.
 Form &adopt(std::unique_ptr<Form> window);
 void discard(Form &window);
+// Creates and adopts the default instance of the window class named `name`;
+// a fault, or one in its description, is the operation's RuntimeError.
+Form &createDefaultInstance(std::string_view name, std::unique_ptr<Form> (*create)());
 
 // Empty once its window is destroyed, however that comes about.
 template <class F>
@@ -54,16 +64,9 @@ template <class F>
 F &DefaultInstance()
 {
     QPointer<F> &instance = detail::defaultInstance<F>;
-    if (instance)
-        return *instance;
-    const QString name = QString::fromUtf8(F::description().name);
-    if (auto fault = seam().fault(Operation::DefaultInstance, name, QString()))
-        throw RuntimeError(name, QString(), Operation::DefaultInstance, *fault);
-    try {
-        instance = &static_cast<F &>(detail::adopt(Form::create<F>()));
-    } catch (const DescriptionError &error) {
-        throw RuntimeError(name, QString(), Operation::DefaultInstance, error.message());
-    }
+    if (!instance)
+        instance = &static_cast<F &>(detail::createDefaultInstance(
+            F::description().name, []() -> std::unique_ptr<Form> { return Form::create<F>(); }));
     return *instance;
 }
 
@@ -79,8 +82,8 @@ void UnloadDefaultInstance()
 [[noreturn]] void EndProgram();
 
 // Called by a handler after each value its own arithmetic stores: an invalid
-// operation, a division by zero or an overflow since the last runtime
-// operation raises the floating-point run-time error.
+// operation, a division by zero or an overflow since the last operation of
+// forms raises the floating-point run-time error.
 void CheckFloatingPoint(const float &stored);
 
 } // namespace forms

@@ -1,9 +1,10 @@
 #include "program.h"
 
-#include "displayloss.h"
-#include "startup.h"
-#include "version.h"
-#include "windowicon.h"
+#include "displayloss_p.h"
+#include "seam_p.h"
+#include "startup_p.h"
+#include "version_p.h"
+#include "windowicon_p.h"
 
 #include <QtGui/qwindow.h>
 #include <QtWidgets/qapplication.h>

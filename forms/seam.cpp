@@ -1,12 +1,15 @@
-#include "seam.h"
+#include "seam_p.h"
 
 #include <QtCore/qcoreapplication.h>
+#include <QtWidgets/qmessagebox.h>
 
-namespace forms {
+#include <cstdio>
+
+namespace forms::detail {
 
 namespace {
-Seam runtimeSeam;
-Seam *current = &runtimeSeam;
+Seam ownSeam;
+Seam *current = &ownSeam;
 } // namespace
 
 std::optional<QString> Seam::fault(Operation, const QString &, const QString &)
@@ -23,7 +26,12 @@ void Seam::drawing(const QWidget &, float, float, float) {}
 
 void Seam::treat(const RuntimeError &error, QWidget *window)
 {
-    treatRuntimeError(error, window);
+    const QString program = QCoreApplication::applicationName();
+    std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.what());
+    std::fflush(stderr);
+    QMessageBox::critical(window, program, error.message());
+    // The seam in place, which may be a test's that replaces only the end.
+    seam().end(1);
 }
 
 void Seam::end(int status)
@@ -38,12 +46,12 @@ Seam &seam()
 
 bool seamReplaced()
 {
-    return current != &runtimeSeam;
+    return current != &ownSeam;
 }
 
 void setSeam(Seam *replacement)
 {
-    current = replacement ? replacement : &runtimeSeam;
+    current = replacement ? replacement : &ownSeam;
 }
 
-} // namespace forms
+} // namespace forms::detail

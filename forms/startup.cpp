@@ -1,6 +1,6 @@
-#include "startup.h"
+#include "startup_p.h"
 
-#include "displayloss.h"
+#include "displayloss_p.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qlogging.h>

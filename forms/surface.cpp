@@ -1,9 +1,9 @@
-#include "surface.h"
+#include "surface_p.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace forms {
+namespace forms::detail {
 
 namespace {
 
@@ -116,4 +116,4 @@ void Surface::paint(QPainter &window, const QRect &area) const
     window.drawImage(QRectF(area), m_image, source);
 }
 
-} // namespace forms
+} // namespace forms::detail

@@ -1,10 +1,10 @@
-#include "twips.h"
+#include "twips_p.h"
 
 #include <QtWidgets/qwidget.h>
 
 #include <cmath>
 
-namespace forms {
+namespace forms::detail {
 
 std::optional<int> pixelsFromTwips(double twips, double twipsPerPixel)
 {
@@ -19,4 +19,4 @@ float twipsFromPixels(double pixels, double twipsPerPixel)
     return static_cast<float>(pixels * twipsPerPixel);
 }
 
-} // namespace forms
+} // namespace forms::detail

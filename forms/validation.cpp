@@ -1,4 +1,4 @@
-#include "validation.h"
+#include "validation_p.h"
 
 #include "errors.h"
 
@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-namespace forms {
+namespace forms::detail {
 
 namespace {
 
@@ -90,4 +90,4 @@ void validateDescription(const WindowDescription &window)
     }
 }
 
-} // namespace forms
+} // namespace forms::detail

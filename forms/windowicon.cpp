@@ -1,4 +1,4 @@
-#include "windowicon.h"
+#include "windowicon_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>

@@ -1,7 +1,6 @@
 #include "frmkestrane.h"
 
 #include <forms/operations.h>
-#include <forms/program.h>
 
 using namespace forms;
 

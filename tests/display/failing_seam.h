@@ -1,17 +1,18 @@
 #pragma once
 
-#include <forms/seam.h>
+// Private to forms: the seam is where tests reach into it.
+#include <forms/seam_p.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 
-// Makes one runtime operation fail, named on the command line, so that the
-// runtime's own treatment of a run-time error can be watched on a display.
+// Makes one operation of forms fail, named on the command line, so that the
+// own treatment of a run-time error in forms can be watched on a display.
 // With "fault" after the name, the operation instead says "faulting" on
 // stdout, waits for a line on stdin and then makes a segmentation fault.
-class FailingSeam : public forms::Seam {
+class FailingSeam : public forms::detail::Seam {
 public:
     FailingSeam(int argc, char **argv)
     {
@@ -24,7 +25,7 @@ public:
             std::fprintf(stderr, "%s: name the operation to fail, such as MoveControl\n", argv[0]);
             std::exit(2);
         }
-        forms::setSeam(this);
+        forms::detail::setSeam(this);
     }
 
     std::optional<QString> fault(forms::Operation operation, const QString &, const QString &) override

@@ -1,12 +1,14 @@
 #include <forms/controls.h>
 #include <forms/form.h>
-#include <forms/validation.h>
+// Private to forms: a description is checked before any window is built from it.
+#include <forms/validation_p.h>
 
 #include <QtTest/QtTest>
 
 #include <functional>
 
 using namespace forms;
+using forms::detail::validateDescription;
 
 namespace {
 

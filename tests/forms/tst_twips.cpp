@@ -1,4 +1,5 @@
-#include <forms/twips.h>
+// Private to forms: the conversions are its own, under every operation.
+#include <forms/twips_p.h>
 
 #include <QtTest/QtTest>
 #include <QtWidgets/qwidget.h>
@@ -6,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-using forms::pixelsFromTwips;
+using forms::detail::pixelsFromTwips;
 
 class TestTwips : public QObject {
     Q_OBJECT
@@ -26,7 +27,7 @@ private Q_SLOTS:
     {
         QFETCH(double, dpi);
         QFETCH(double, twips);
-        QCOMPARE(forms::twipsPerPixel(dpi), twips);
+        QCOMPARE(forms::detail::twipsPerPixel(dpi), twips);
     }
 
     void toPixels_data()
@@ -74,10 +75,10 @@ private Q_SLOTS:
 
     void fromPixels()
     {
-        QCOMPARE(forms::twipsFromPixels(24, 15.0), 360.0f);
-        QCOMPARE(forms::twipsFromPixels(-2, 15.0), -30.0f);
-        QCOMPARE(forms::twipsFromPixels(10.5, 15.0), 157.5f);
-        QCOMPARE(forms::twipsFromPixels(24, 12.0), 288.0f);
+        QCOMPARE(forms::detail::twipsFromPixels(24, 15.0), 360.0f);
+        QCOMPARE(forms::detail::twipsFromPixels(-2, 15.0), -30.0f);
+        QCOMPARE(forms::detail::twipsFromPixels(10.5, 15.0), 157.5f);
+        QCOMPARE(forms::detail::twipsFromPixels(24, 12.0), 288.0f);
     }
 };
 

@@ -2,7 +2,7 @@
 #include <move/frmmove.h>
 #include <move/pictures.h>
 
-#include <forms/program.h>
+#include <forms/operations.h>
 
 #include "decoded_bmp.h"
 #include "marks.h"

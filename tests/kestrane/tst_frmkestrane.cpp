@@ -1,7 +1,7 @@
 #include <kestrane/frmkestrane.h>
 
 #include <forms/controls.h>
-#include <forms/program.h>
+#include <forms/operations.h>
 
 #include "circle.h"
 #include "click_ways.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <forms/seam.h>
+// Private to forms: the seam is where tests reach into it.
+#include <forms/seam_p.h>
 
 #include <QtCore/qstringlist.h>
 
@@ -9,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-// A seam that logs every runtime operation, fails the ones it is told to,
+// A seam that logs every operation of forms, fails the ones it is told to,
 // replaces measured values, records the circles drawn, and records errors and
 // ends instead of acting on them.
-class Recorder : public forms::Seam {
+class Recorder : public forms::detail::Seam {
 public:
-    Recorder() { forms::setSeam(this); }
-    ~Recorder() override { forms::setSeam(nullptr); }
+    Recorder() { forms::detail::setSeam(this); }
+    ~Recorder() override { forms::detail::setSeam(nullptr); }
 
     std::optional<QString> fault(forms::Operation operation, const QString &, const QString &object) override
     {

@@ -1,3 +1,12 @@
+include(GNUInstallDirs)
+
+# add_product_library(name sources...): a static library of the product,
+# forms or a program's window.
+function(add_product_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_compile_definitions(${name} PRIVATE ${MOUSEDEMOS_PRODUCT_DEFINITIONS})
+endfunction()
+
 # The project's one version feeds every program's version record: an ELF note
 # on Linux, a version resource on Windows, and the version Qt reports.
 set(VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
@@ -17,6 +26,7 @@ function(add_program PROGRAM window)
     target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}.rc)
   endif()
   target_link_libraries(${PROGRAM} PRIVATE ${window})
-  target_compile_definitions(${PROGRAM} PRIVATE MOUSEDEMOS_APP_ID="${MOUSEDEMOS_ID_PREFIX}.${PROGRAM}")
+  target_compile_definitions(${PROGRAM} PRIVATE ${MOUSEDEMOS_PRODUCT_DEFINITIONS}
+    MOUSEDEMOS_APP_ID="${MOUSEDEMOS_ID_PREFIX}.${PROGRAM}")
   install(TARGETS ${PROGRAM} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -2,7 +2,7 @@
 
 namespace forms::detail {
 
-// Tells assistive technology what the runtime's own kinds of widget are: a
+// Tells assistive technology what the kinds of widget forms makes are: a
 // window is a window, not a bare pane, and a picture is a graphic. Each
 // group of radio buttons is a node of its own, holding its buttons in tab
 // order, so that a screen reader counts a button's place among them. A

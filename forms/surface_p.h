@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace forms {
+namespace forms::detail {
 
 // What a window's drawing operations leave on its client area. It outlives
 // repaints, so the window shows the same drawing after being covered,
@@ -45,4 +45,4 @@ private:
     QRect m_ringBox; // the offsets' bounding box
 };
 
-} // namespace forms
+} // namespace forms::detail

@@ -10,10 +10,11 @@ QT_BEGIN_NAMESPACE
 class QWidget;
 QT_END_NAMESPACE
 
-namespace forms {
+namespace forms::detail {
 
-// Where tests reach into the runtime: every operation asks it first, and the
+// Where tests reach into forms: every operation asks it first, and the
 // treatment of run-time errors and the end of the program go through it.
+// Its own methods are what forms does when no test has replaced it.
 class Seam {
 public:
     virtual ~Seam() = default;
@@ -24,17 +25,18 @@ public:
     virtual float measured(Operation operation, const QWidget &control, float value);
     // The circle a drawing operation is about to draw, in twips, as it was asked.
     virtual void drawing(const QWidget &window, float x, float y, float radius);
-    // By default treatRuntimeError.
+    // The one treatment of a run-time error: the message on stderr and in a
+    // modal message box over `window`, then end(1).
     virtual void treat(const RuntimeError &error, QWidget *window);
     // Leaves the event loop; the program's process then exits with `status`.
     virtual void end(int status);
 };
 
 Seam &seam();
-// Null gives the runtime its own behaviour back.
+// Null gives forms its own behaviour back.
 void setSeam(Seam *replacement);
-// Whether a replacement is in place. The runtime's own seam lets every
+// Whether a replacement is in place. The own seam of forms lets every
 // operation through, so operations skip asking it.
 bool seamReplaced();
 
-} // namespace forms
+} // namespace forms::detail

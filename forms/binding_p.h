@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace forms {
+namespace forms::detail {
 
-// The events the runtime delivers, and which of the window class's methods
+// The events forms delivers, and which of the window class's methods
 // handle them. An invalid method means no handler.
 struct HandlerTable {
     struct Click {
@@ -27,4 +27,4 @@ struct HandlerTable {
 // raises DescriptionError.
 HandlerTable bindHandlers(const WindowDescription &window, const QMetaObject &windowClass, const QMetaObject &base);
 
-} // namespace forms
+} // namespace forms::detail

@@ -2,10 +2,10 @@
 
 #include "description.h"
 
-namespace forms {
+namespace forms::detail {
 
 // Raises DescriptionError for the first mistake in a description, named with
 // the window and the item.
 void validateDescription(const WindowDescription &window);
 
-} // namespace forms
+} // namespace forms::detail

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace forms {
+namespace forms::detail {
 
 // Twips per logical pixel: 15 at 96 DPI.
 constexpr double twipsPerPixel(double logicalDpi)
@@ -17,4 +17,4 @@ std::optional<int> pixelsFromTwips(double twips, double twipsPerPixel);
 
 float twipsFromPixels(double pixels, double twipsPerPixel);
 
-} // namespace forms
+} // namespace forms::detail

@@ -1,0 +1,9 @@
+# The project's identity, for a packager to override. A desktop looks each
+# program up by its id, the prefix and the program's name: its menu entry,
+# its icon, its Wayland app id and its software-centre listing.
+set(MOUSEDEMOS_ID_PREFIX "io.github.mousedemos" CACHE STRING "Reverse-DNS prefix of the programs' ids")
+set(MOUSEDEMOS_HOMEPAGE "https://github.com/mousedemos/mousedemos" CACHE STRING "The project's home page")
+set(MOUSEDEMOS_SCREENSHOTS "https://raw.githubusercontent.com/mousedemos/mousedemos/main/doc/screenshots"
+  CACHE STRING "Where software centres find the windows' screenshots")
+set(MOUSEDEMOS_MAINTAINER "Mouse Demos maintainers <mousedemos@users.noreply.github.com>"
+  CACHE STRING "Who answers for the programs, as name <address>")
