@@ -54,7 +54,7 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         static char *arguments[] = {name, nullptr};
         int count = 1;
         holdMessagesWhileStarting(program);
-        std::jthread fonts = readFontConfiguration();
+        std::jthread bus = connectToSessionBus();
         QApplication application(count, arguments);
         releaseHeldMessages();
         checkScreenDepth(program);
@@ -68,9 +68,8 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
         endOnDisplayLoss(program);
-        fonts.join();
-        // Declared after the application object, and so joined before it goes.
-        const std::jthread database = fillFontDatabase();
+        if (bus.joinable())
+            bus.join();
 
         try {
             Form &window = startUp();

@@ -3,11 +3,10 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qlogging.h>
 #include <QtCore/qstring.h>
-#include <QtGui/qfontdatabase.h>
+#include <QtCore/qthread.h>
+#include <QtDBus/qdbusconnection.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qscreen.h>
-
-#include <fontconfig/fontconfig.h>
 
 #include <cerrno>
 #include <cmath>
@@ -112,18 +111,18 @@ void checkScreenDepth(const char *program)
              QStringLiteral("the display has %1 bits a pixel; drawing needs 15 at least").arg(screen->depth()));
 }
 
-std::jthread readFontConfiguration()
+std::jthread connectToSessionBus()
 {
-    // Qt's own first call finds it done; fontconfig's initialisation is safe
-    // to race with, should Qt come first.
-    return std::jthread([] { FcInit(); });
-}
-
-std::jthread fillFontDatabase()
-{
-    // Qt's font database is documented safe to use from any thread: the
-    // first window waits for the filling under its lock, rather than doing it.
-    return std::jthread([] { QFontDatabase::families(); });
+    // Qt takes the first thread that asks for its thread data for the
+    // application's: this one asks before the helper does.
+    QThread::currentThread();
+    // Only the X11 and Wayland platforms have the bridge.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.contains("xcb") && !platform.contains("wayland"))
+        return {};
+    // Made off the main thread, the connection's messages are not held until
+    // the event loop runs; the bridge only asks the bus daemon over it.
+    return std::jthread([] { QDBusConnection::sessionBus(); });
 }
 
 } // namespace forms::detail

@@ -22,18 +22,13 @@ void checkScaleFactor(const char *program);
 void holdMessagesWhileStarting(const char *program);
 void releaseHeldMessages();
 
-// Reads fontconfig's configuration and caches on a thread of its own while
-// the application object is built; otherwise that falls on the building of
-// the first window or its first paint (from 2.3 to 14 ms on the machines
-// measured). The caller joins it before the first window is built, where Qt
-// first asks fontconfig.
-[[nodiscard]] std::jthread readFontConfiguration();
-
-// Fills Qt's font database on a thread of its own while the first window is
-// built and shown; otherwise its first paint or the building of a frame's
-// caption does, after fontconfig. Started once that thread is joined, and
-// joined before the application object goes.
-[[nodiscard]] std::jthread fillFontDatabase();
+// Connects to the session bus on a thread of its own while the application
+// object is built. Qt's accessibility bridge asks for the bus at the first
+// caption and waits for it there (3 to 10 ms measured where no bus runs and
+// libdbus forks to look for one); the connection made here is the one it
+// finds. Started before the application object, and joined before the first
+// window is built.
+[[nodiscard]] std::jthread connectToSessionBus();
 
 // The screen has colours enough for Qt to draw on: 15 bits a pixel at least.
 // On fewer its painters cannot start and the window stays black.
