@@ -120,6 +120,14 @@ std::jthread connectToSessionBus()
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.contains("xcb") && !platform.contains("wayland"))
         return {};
+#ifdef __SANITIZE_ADDRESS__
+    // Where no bus runs, libdbus forks a child to look for one, and the
+    // child allocates before it execs. glibc's allocator is safe across a
+    // fork; AddressSanitizer's is not: the child was seen waiting for ever on
+    // a lock of it that the busy main thread held at the fork. Left to the
+    // bridge, the fork comes while the main thread waits.
+    return {};
+#endif
     // Made off the main thread, the connection's messages are not held until
     // the event loop runs; the bridge only asks the bus daemon over it.
     return std::jthread([] { QDBusConnection::sessionBus(); });
