@@ -54,7 +54,7 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         static char *arguments[] = {name, nullptr};
         int count = 1;
         holdMessagesWhileStarting(program);
-        std::jthread bus = connectToSessionBus();
+        avoidFutileBusSearch();
         QApplication application(count, arguments);
         releaseHeldMessages();
         checkScreenDepth(program);
@@ -68,8 +68,6 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
         endOnDisplayLoss(program);
-        if (bus.joinable())
-            bus.join();
 
         try {
             Form &window = startUp();

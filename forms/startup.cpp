@@ -1,10 +1,10 @@
 #include "startup.h"
 
 #include <QtCore/qbytearray.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qlogging.h>
+#include <QtCore/qstandardpaths.h>
 #include <QtCore/qstring.h>
-#include <QtCore/qthread.h>
-#include <QtDBus/qdbusconnection.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qscreen.h>
 
@@ -111,26 +111,24 @@ void checkScreenDepth(const char *program)
              QStringLiteral("the display has %1 bits a pixel; drawing needs 15 at least").arg(screen->depth()));
 }
 
-std::jthread connectToSessionBus()
+bool sessionBusMayBeFound()
 {
-    // Qt takes the first thread that asks for its thread data for the
-    // application's: this one asks before the helper does.
-    QThread::currentThread();
-    // Only the X11 and Wayland platforms have the bridge.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.contains("xcb") && !platform.contains("wayland"))
-        return {};
-#ifdef __SANITIZE_ADDRESS__
-    // Where no bus runs, libdbus forks a child to look for one, and the
-    // child allocates before it execs. glibc's allocator is safe across a
-    // fork; AddressSanitizer's is not: the child was seen waiting for ever on
-    // a lock of it that the busy main thread held at the fork. Left to the
-    // bridge, the fork comes while the main thread waits.
-    return {};
-#endif
-    // Made off the main thread, the connection's messages are not held until
-    // the event loop runs; the bridge only asks the bus daemon over it.
-    return std::jthread([] { QDBusConnection::sessionBus(); });
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        return true;
+    // libdbus starts dbus-launch from its own directory, /usr/bin, or else
+    // from the PATH.
+    return QFileInfo::exists(QStringLiteral("/usr/bin/dbus-launch"))
+           || !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty();
+}
+
+void avoidFutileBusSearch()
+{
+    // An address where no bus can answer: connecting fails at once.
+    if (!sessionBusMayBeFound())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
 }
 
 } // namespace forms::detail

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <thread>
-
 namespace forms::detail {
 
 // What a program checks before it builds its application object. Each fault
@@ -22,13 +20,16 @@ void checkScaleFactor(const char *program);
 void holdMessagesWhileStarting(const char *program);
 void releaseHeldMessages();
 
-// Connects to the session bus on a thread of its own while the application
-// object is built. Qt's accessibility bridge asks for the bus at the first
-// caption and waits for it there (3 to 10 ms measured where no bus runs and
-// libdbus forks to look for one); the connection made here is the one it
-// finds. Started before the application object, and joined before the first
-// window is built.
-[[nodiscard]] std::jthread connectToSessionBus();
+// Whether a session bus may be found: one is named, the user's bus socket
+// is there, or dbus-launch is there to start one.
+bool sessionBusMayBeFound();
+
+// Qt's accessibility bridge asks for the session bus at the first caption,
+// and the window's build waits for the answer. Where none may be found,
+// libdbus forks a child to look for dbus-launch all the same (3 to 4 ms
+// measured); pointed instead at an address where no bus answers, it fails at
+// once, as the search would have. Called before the application object.
+void avoidFutileBusSearch();
 
 // The screen has colours enough for Qt to draw on: 15 bits a pixel at least.
 // On fewer its painters cannot start and the window stays black.
