@@ -26,9 +26,10 @@ bool sessionBusMayBeFound();
 
 // Qt's accessibility bridge asks for the session bus at the first caption,
 // and the window's build waits for the answer. Where none may be found,
-// libdbus forks a child to look for dbus-launch all the same (3 to 4 ms
-// measured); pointed instead at an address where no bus answers, it fails at
-// once, as the search would have. Called before the application object.
+// libdbus forks a child that tries to run dbus-launch all the same (2.9 to
+// 3.7 ms measured); pointed instead at an address where no bus answers, it
+// fails at once, as the search would have. Called before the application
+// object.
 void avoidFutileBusSearch();
 
 // The screen has colours enough for Qt to draw on: 15 bits a pixel at least.
