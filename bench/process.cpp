@@ -41,9 +41,9 @@ const QRect exitButton = QRect(8, 128, 65, 33).adjusted(8, 8, -8, -8);
 const Program kestrane{u"Kestrane"_qs, QStringLiteral(KESTRANE_PROGRAM), {}, salir};
 const Program move{u"Move"_qs, QStringLiteral(MOVE_PROGRAM), {}, exitButton};
 const Program baseline{u"Baseline"_qs, QStringLiteral(BASELINE_PROGRAM)};
-const Program plainKestrane{u"Plain Kestrane"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), {u"kestrane"_qs}, salir};
+const Program leanKestrane{u"Lean Kestrane"_qs, QStringLiteral(LEAN_KESTRANE_PROGRAM), {}, salir};
 const Program rawXlib{u"Raw Xlib"_qs, QStringLiteral(RAW_XLIB_PROGRAM)};
-const Program plainMove{u"Plain Move"_qs, QStringLiteral(PLAIN_CONTROLS_PROGRAM), {u"move"_qs}, exitButton};
+const Program leanMove{u"Lean Move"_qs, QStringLiteral(LEAN_MOVE_PROGRAM), {}, exitButton};
 
 double milliseconds(const QElapsedTimer &clock)
 {
@@ -342,17 +342,17 @@ QString ratioCell(const Startups &runs, const Startups &reference, Figure figure
 
 void startupTable(const std::map<QString, Startups> &runs)
 {
-    std::printf("| Start-up, median of %d interleaved runs | Kestrane | Plain Kestrane | Kestrane ÷ plain | Move | "
-                "Plain Move | Move ÷ plain | Baseline |\n",
+    std::printf("| Start-up, median of %d interleaved runs | Kestrane | Lean Kestrane | Kestrane ÷ lean | Move | "
+                "Lean Move | Move ÷ lean | Baseline |\n",
                 startupRounds);
     std::printf("|---|---|---|---|---|---|---|---|\n");
     auto line = [&](const char *figureName, Figure figure, bool baselineHasIt) {
         auto cell = [&](const QString &name) { return number(median(figures(runs.at(name), figure)), 1); };
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", figureName, qPrintable(cell(kestrane.name)),
-                    qPrintable(cell(plainKestrane.name)),
-                    qPrintable(ratioCell(runs.at(kestrane.name), runs.at(plainKestrane.name), figure)),
-                    qPrintable(cell(move.name)), qPrintable(cell(plainMove.name)),
-                    qPrintable(ratioCell(runs.at(move.name), runs.at(plainMove.name), figure)),
+                    qPrintable(cell(leanKestrane.name)),
+                    qPrintable(ratioCell(runs.at(kestrane.name), runs.at(leanKestrane.name), figure)),
+                    qPrintable(cell(move.name)), qPrintable(cell(leanMove.name)),
+                    qPrintable(ratioCell(runs.at(move.name), runs.at(leanMove.name), figure)),
                     baselineHasIt ? qPrintable(cell(baseline.name)) : "—");
     };
     line("From the fork to the window's MapNotify (ms)", &Bench::Startup::mappedMs, true);
@@ -376,7 +376,7 @@ std::map<QString, Startups> measureStartups(Bench &bench, const std::vector<cons
 
 std::map<QString, Startups> measureStartups(Bench &bench)
 {
-    return measureStartups(bench, {&kestrane, &plainKestrane, &move, &plainMove, &baseline});
+    return measureStartups(bench, {&kestrane, &leanKestrane, &move, &leanMove, &baseline});
 }
 
 // Both programs of this build against the same programs of another, in the

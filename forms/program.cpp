@@ -57,7 +57,7 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         int count = 1;
         noteDisplays(program);
         holdMessagesWhileStarting(program);
-        std::jthread fonts = readFontConfiguration();
+        avoidFutileBusSearch();
         // Until the first window is shown.
         std::optional<FaultGuard> guard(std::in_place);
         QApplication application(count, arguments);
@@ -73,9 +73,6 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         // Every pointer move reaches the window's handler: the platform may not
         // merge queued moves, and it turns merging on while the application is built.
         QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-        fonts.join();
-        // Declared after the application object, and so joined before it goes.
-        const std::jthread database = fillFontDatabase();
 
         try {
             Form &window = startUp();

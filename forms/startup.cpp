@@ -3,14 +3,13 @@
 #include "displayloss_p.h"
 
 #include <QtCore/qbytearray.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qlogging.h>
+#include <QtCore/qstandardpaths.h>
 #include <QtCore/qstring.h>
-#include <QtGui/qfontdatabase.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qscreen.h>
 #include <QtWidgets/qwidget.h>
-
-#include <fontconfig/fontconfig.h>
 
 #include <cerrno>
 #include <cmath>
@@ -173,18 +172,24 @@ void checkBackingStore(const char *program, const QWidget &window)
                           .arg(largest / 1e6, 0, 'f', 0));
 }
 
-std::jthread readFontConfiguration()
+bool sessionBusMayBeFound()
 {
-    // Qt's own first call finds it done; fontconfig's initialisation is safe
-    // to race with, should Qt come first.
-    return std::jthread([] { FcInit(); });
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        return true;
+    // libdbus starts dbus-launch from its own directory, /usr/bin, or else
+    // from the PATH.
+    return QFileInfo::exists(QStringLiteral("/usr/bin/dbus-launch"))
+           || !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty();
 }
 
-std::jthread fillFontDatabase()
+void avoidFutileBusSearch()
 {
-    // Qt's font database is documented safe to use from any thread: the
-    // first window waits for the filling under its lock, rather than doing it.
-    return std::jthread([] { QFontDatabase::families(); });
+    // An address where no bus can answer: connecting fails at once.
+    if (!sessionBusMayBeFound())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
 }
 
 } // namespace forms::detail

@@ -2,8 +2,6 @@
 
 #include <QtCore/qglobal.h>
 
-#include <thread>
-
 QT_BEGIN_NAMESPACE
 class QWidget;
 QT_END_NAMESPACE
@@ -30,18 +28,17 @@ void checkScaleFactor(const char *program);
 void holdMessagesWhileStarting(const char *program);
 void releaseHeldMessages();
 
-// Reads fontconfig's configuration and caches on a thread of its own while
-// the application object is built; otherwise that falls on the building of
-// the first window or its first paint (from 2.3 to 14 ms on the machines
-// measured). The caller joins it before the first window is built, where Qt
-// first asks fontconfig.
-[[nodiscard]] std::jthread readFontConfiguration();
+// Whether a session bus may be found: one is named, the user's bus socket
+// is there, or dbus-launch is there to start one.
+bool sessionBusMayBeFound();
 
-// Fills Qt's font database on a thread of its own while the first window is
-// built and shown; otherwise its first paint or the building of a frame's
-// caption does, after fontconfig. Started once that thread is joined, and
-// joined before the application object goes.
-[[nodiscard]] std::jthread fillFontDatabase();
+// Qt's accessibility bridge asks for the session bus at the first caption,
+// and the window's build waits for the answer. Where none may be found,
+// libdbus forks a child that tries to run dbus-launch all the same (2.9 to
+// 3.7 ms measured); pointed instead at an address where no bus answers, it
+// fails at once, as the search would have. Called before the application
+// object.
+void avoidFutileBusSearch();
 
 // The screen has colours enough for Qt to draw on: 15 bits a pixel at least.
 // On fewer its painters cannot start and the window stays black.

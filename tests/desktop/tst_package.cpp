@@ -132,13 +132,13 @@ private Q_SLOTS:
     }
 
     // The libraries from their symbols; Qt's X11 platform plugin, which Qt
-    // loads at run time, by name; the Wayland one recommended. The font is
-    // fontconfig's: its configuration depends on a choice of fonts.
+    // loads at run time, by name; the Wayland one recommended. The font comes
+    // through Qt's fontconfig, whose configuration depends on a choice of fonts.
     void dependencies_data()
     {
         QTest::addColumn<QByteArray>("dependency");
         for (const char *name :
-             {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libfontconfig1", "libc6", "qt6-qpa-plugins"})
+             {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libx11-6", "libxcb1", "libc6", "qt6-qpa-plugins"})
             QTest::newRow(name) << QByteArray(name);
     }
     void dependencies()
