@@ -83,7 +83,7 @@ void repaintNow(benchmark::State &state)
     state.ResumeTiming();
 }
 
-// A QImage of Kestrane's size with a painter kept on it, as the runtime keeps one.
+// A QImage of Kestrane's size with a painter kept on it, as the forms layer keeps one.
 struct Canvas {
     Canvas()
     {
@@ -128,9 +128,9 @@ void barePainterAndUpdate(benchmark::State &state)
     countAllocations(state, before);
 }
 
-// The runtime's own part of a move: the window's event handler, the handler
+// The forms layer's own part of a move: the window's event handler, the handler
 // binding, DefaultInstance, DrawCircle into the store and the update request.
-void runtimeMovePath(benchmark::State &state)
+void formsMovePath(benchmark::State &state)
 {
     QWidget &window = shown(forms::DefaultInstance<frmKestrane>());
     std::vector<std::unique_ptr<QMouseEvent>> events;
@@ -217,7 +217,7 @@ void operator delete(void *p, std::size_t) noexcept
 
 BENCHMARK(barePainterLoop);
 BENCHMARK(barePainterAndUpdate);
-BENCHMARK(runtimeMovePath)->ArgName("movesPerRepaint")->Arg(1)->Arg(16)->Arg(1024);
+BENCHMARK(formsMovePath)->ArgName("movesPerRepaint")->Arg(1)->Arg(16)->Arg(1024);
 BENCHMARK(kestraneMoveThroughQt)->ArgName("repaintEach")->Arg(0)->Arg(1);
 BENCHMARK(baselineMoveThroughQt)->ArgName("repaintEach")->Arg(0)->Arg(1);
 BENCHMARK(movePressThroughQt);
