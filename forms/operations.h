@@ -17,8 +17,8 @@
 // while the rest of forms names its functions in camelCase, as Qt does. The
 // operations are the programs' vocabulary, the words in which a handler
 // states the program's logic: named as that logic names them, a handler
-// reads as the logic does, and the line between a program and the layer
-// under it is also the line between the two styles.
+// reads as the logic does, and the line between a program and forms under
+// it is also the line between the two styles.
 
 namespace forms {
 

@@ -1,4 +1,4 @@
-// The Kestrane program with the runtime operation named by its argument made to fail.
+// The Kestrane program with the forms operation named by its argument made to fail.
 #include "failing_seam.h"
 
 #include <kestrane/frmkestrane.h>

@@ -1,4 +1,4 @@
-// The Move program with the runtime operation named by its argument made to fail.
+// The Move program with the forms operation named by its argument made to fail.
 #include "failing_seam.h"
 
 #include <move/frmmove.h>

@@ -77,8 +77,8 @@ private Q_SLOTS:
         session.reset();
     }
 
-    // The runtime's own treatment: the report on stderr and in a message box
-    // that waits for the user, then exit status 1.
+    // forms' own treatment of a RuntimeError: the report on stderr and in a
+    // message box that waits for the user, then exit status 1.
     void runtimeErrorTreatment_data()
     {
         // clang-format off

@@ -457,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(window->grab(frame->geometry()).toImage(), before);
     }
 
-    void runtimeCallsInOrder_data()
+    void operationsCalledInOrder_data()
     {
         // clang-format off
         QTest::addColumn<QStringList>("choices");
@@ -478,7 +478,7 @@ private Q_SLOTS:
                            "MoveControl imgBell"};
         // clang-format on
     }
-    void runtimeCallsInOrder()
+    void operationsCalledInOrder()
     {
         QFETCH(QStringList, choices);
         QFETCH(QStringList, calls);

@@ -247,19 +247,27 @@ bool MutterSession::sync()
            == QDBusMessage::ReplyMessage;
 }
 
-// One frame of the cast, through GStreamer's PipeWire source.
+// One frame of the cast, through GStreamer's PipeWire source, as raw pixels:
+// encoding each frame as PNG took half the time of a screenshot.
 QImage MutterSession::screen() const
 {
     QProcess gst;
     gst.setProcessEnvironment(environment());
-    gst.start(u"gst-launch-1.0"_qs, {u"-q"_qs, u"pipewiresrc"_qs, u"path=%1"_qs.arg(m_node), u"num-buffers=1"_qs,
-                                     u"!"_qs, u"videoconvert"_qs, u"!"_qs, u"pngenc"_qs, u"!"_qs, u"fdsink"_qs});
+    gst.start(u"gst-launch-1.0"_qs,
+              {u"-q"_qs, u"pipewiresrc"_qs, u"path=%1"_qs.arg(m_node), u"num-buffers=1"_qs, u"!"_qs, u"videoconvert"_qs,
+               u"!"_qs, u"video/x-raw,format=BGRx"_qs, u"!"_qs, u"fdsink"_qs});
     if (!gst.waitForFinished(10000)) {
         gst.kill();
         gst.waitForFinished();
         return {};
     }
-    return QImage::fromData(gst.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    const QByteArray frame = gst.readAllStandardOutput();
+    if (frame.size() != screenSize.width() * screenSize.height() * 4)
+        return {};
+    // The padding byte made opaque, as a decoded picture's is.
+    return QImage(reinterpret_cast<const uchar *>(frame.constData()), screenSize.width(), screenSize.height(),
+                  QImage::Format_ARGB32)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QImage MutterSession::screenshot(const QRect &area) const
