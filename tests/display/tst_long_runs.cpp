@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 // Long sessions on a real X server: a million pointer moves into Kestrane and
-// ten thousand presses into Move, watching the program's resident memory;
+// thirty thousand presses into Move, watching the program's resident memory;
 // and a shorter scripted session of each under valgrind's memcheck.
 
 namespace {
