@@ -8,10 +8,17 @@
 set(MOUSEDEMOS_HARDENING "+all" CACHE STRING "dpkg-buildflags hardening features; empty for none")
 if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags)
-  if(NOT DPKG_BUILDFLAGS)
+  # Without it the build goes on unhardened, and the tests expect that; the
+  # full suite (MOUSEDEMOS_ALL_TESTS) checks the hardening, so there it stops.
+  if(NOT DPKG_BUILDFLAGS AND MOUSEDEMOS_ALL_TESTS)
     message(FATAL_ERROR "dpkg-buildflags, of the package dpkg-dev, gives the hardening flags: "
       "install it (scripts/setup does), or configure with -DMOUSEDEMOS_HARDENING= for none")
+  elseif(NOT DPKG_BUILDFLAGS)
+    message(STATUS "Built without the distribution's hardening for want of dpkg-buildflags (dpkg-dev)")
+    set(MOUSEDEMOS_HARDENING "")
   endif()
+endif()
+if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
   # Only hardening: the build type chooses the optimisation and debug information.
   set(environment --unset=DEB_BUILD_OPTIONS "DEB_BUILD_MAINT_OPTIONS=hardening=${MOUSEDEMOS_HARDENING} reproducible=-all"
     "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")

@@ -20,7 +20,9 @@ set(MOUSEDEMOS_PRODUCT_DEFINITIONS QT_NO_CAST_FROM_ASCII)
 
 option(MOUSEDEMOS_SANITIZERS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(MOUSEDEMOS_SANITIZERS)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # Line tables (-g1) are all that a report's stack needs; full debug
+  # information made each sanitized test take a quarter longer to compile.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

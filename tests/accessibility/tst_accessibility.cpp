@@ -2,7 +2,7 @@
 #include <move/frmmove.h>
 
 #include <QtGui/qaccessible.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "atspi_session.h"
 #include "display_test.h"
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <X11/keysym.h>
 

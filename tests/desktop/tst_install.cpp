@@ -9,7 +9,7 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtCore/qxmlstream.h>
 #include <QtGui/qimage.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 // What `cmake --install` puts on a machine: the programs, their manual pages,
 // the licence, their menu entries, their software-centre listings and their

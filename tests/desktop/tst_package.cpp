@@ -6,7 +6,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 // The Debian packages that scripts/package made from debian/ (the suite's
 // debian_package test, which also has lintian check them): what they hold,

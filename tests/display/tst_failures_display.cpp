@@ -1,7 +1,7 @@
 #include "display_test.h"
 
 #include <QtCore/qtemporarydir.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <X11/keysym.h>
 

@@ -4,7 +4,7 @@
 #include "points.h"
 
 #include <QtCore/qscopeguard.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <X11/keysym.h>
 

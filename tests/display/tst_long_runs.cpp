@@ -3,7 +3,7 @@
 
 #include <QtCore/qfile.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 #include <unistd.h>

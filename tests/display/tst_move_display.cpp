@@ -3,7 +3,7 @@
 
 #include <move/pictures.h>
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <X11/keysym.h>
 

@@ -1,6 +1,6 @@
 #include "display_test.h"
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 

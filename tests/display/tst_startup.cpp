@@ -4,7 +4,7 @@
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 #include <tuple>

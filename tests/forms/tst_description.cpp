@@ -3,7 +3,7 @@
 // Private to forms: a description is checked before any window is built from it.
 #include <forms/validation_p.h>
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include "marks.h"
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <cfenv>
 #include <limits>

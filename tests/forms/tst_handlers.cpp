@@ -5,7 +5,7 @@
 #include "click_ways.h"
 #include "recorder.h"
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 #include <QtWidgets/qapplication.h>
 
 #include <cfenv>

@@ -3,7 +3,7 @@
 
 #include <QtCore/qfile.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 // Where a session bus may be found, the program leaves libdbus to find it;
 // only where none may be is libdbus pointed at an address where none answers.

@@ -1,7 +1,7 @@
 // Private to forms: the conversions are its own, under every operation.
 #include <forms/twips_p.h>
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 #include <QtWidgets/qwidget.h>
 
 #include <cmath>

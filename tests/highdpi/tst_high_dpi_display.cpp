@@ -4,7 +4,7 @@
 
 #include <move/pictures.h>
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 

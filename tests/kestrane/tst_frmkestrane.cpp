@@ -8,7 +8,7 @@
 #include "marks.h"
 #include "recorder.h"
 
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 #include <QtWidgets/qapplication.h>
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include "recorder.h"
 
 #include <QtGui/qevent.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 #include <QtWidgets/qapplication.h>
 
 #include <cfloat>

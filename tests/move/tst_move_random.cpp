@@ -5,7 +5,7 @@
 #include "recorder.h"
 
 #include <QtCore/qrandom.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 #include <QtWidgets/qapplication.h>
 
 #include <map>

@@ -3,7 +3,7 @@
 #include "decoded_bmp.h"
 
 #include <QtGui/qimage.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <map>
 #include <set>

@@ -3,7 +3,7 @@
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 // Each program's version record, read back from the executable as
 // `readelf --notes` shows it.

@@ -6,7 +6,7 @@
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtCore/qthread.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <unistd.h>
 

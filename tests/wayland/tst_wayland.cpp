@@ -2,7 +2,7 @@
 
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 #include "sway_session.h"
 
 #include <QtCore/qthread.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 #include <tuple>

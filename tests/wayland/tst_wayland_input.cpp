@@ -8,8 +8,9 @@
 #include <move/pictures.h>
 
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qtemporaryfile.h>
 #include <QtCore/qthread.h>
-#include <QtTest/QtTest>
+#include <QtTest/qtest.h>
 
 #include <memory>
 
