@@ -225,13 +225,7 @@ private Q_SLOTS:
             session->endServer();
         else
             session->disconnectClient(window);
-        QVERIFY2(program->waitForFinished(hungAfterMs), "the program did not end");
-        const QByteArray errors = program->readAllStandardError();
-        // On a crash Qt gives the signal's number as the exit code.
-        QVERIFY2(program->exitStatus() == QProcess::NormalExit,
-                 qPrintable(u"ended by signal %1"_qs.arg(program->exitCode())));
-        QCOMPARE(errors, said);
-        QCOMPARE(program->exitCode(), 1);
+        verifyFailure(*program, said);
     }
 };
 

@@ -75,10 +75,7 @@ private Q_SLOTS:
         QProcess program;
         program.setProcessEnvironment(changed(QProcessEnvironment::systemEnvironment(), changes));
         program.start(path, {});
-        QVERIFY(program.waitForFinished(hungAfterMs));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), line + u'\n');
-        QCOMPARE(program.exitCode(), 1);
+        verifyFailure(program, (line + u'\n').toLocal8Bit());
     }
 
     // Qt draws on 15 bits a pixel; Xvfb offers 8 as the next depth below.
@@ -242,13 +239,9 @@ private Q_SLOTS:
             QProcess program;
             program.setProcessEnvironment(changed(QProcessEnvironment::systemEnvironment(), changes));
             program.start(copy, {});
-            QVERIFY(program.waitForFinished(hungAfterMs));
-            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(program.readAllStandardError(),
-                     QByteArray(name)
-                         + ": cannot open the window system: Qt's platform plugin \"wayland\" is not "
-                           "installed\n");
-            QCOMPARE(program.exitCode(), 1);
+            verifyFailure(program, QByteArray(name)
+                                       + ": cannot open the window system: Qt's platform plugin \"wayland\" is not "
+                                         "installed\n");
         }
     }
 };

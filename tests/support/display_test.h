@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process_stats.h"
+#include "program_end.h"
 #include "xsession.h"
 
 #include <QtCore/qprocess.h>
@@ -57,18 +58,6 @@ inline void waitUntilSettled(const XSession &session, const QProcess &program)
     pids.push_back(program.processId());
     QVERIFY2(waitUntilIdle(pids, 3, [] { QThread::msleep(10); }),
              "the program or the X server stayed busy for a minute");
-}
-
-// Leaves the program's stderr unread, for the caller to check.
-inline void verifyExit(QProcess &program, int status)
-{
-    QVERIFY2(program.waitForFinished(hungAfterMs), "the program did not end");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    if (program.exitCode() != status) {
-        const QByteArray message =
-            "exit status " + QByteArray::number(program.exitCode()) + ", stderr:\n" + program.readAllStandardError();
-        QFAIL(message.constData());
-    }
 }
 
 // A way for a user to end a program, as a row of a table.

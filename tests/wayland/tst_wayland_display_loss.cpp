@@ -1,4 +1,4 @@
-#include "process_stats.h"
+#include "program_end.h"
 #include "sway_session.h"
 
 #include <QtCore/qthread.h>
@@ -113,12 +113,7 @@ private Q_SLOTS:
                      "no message box");
         }
         session->kill();
-        QVERIFY2(program->waitForFinished(hungAfterMs), "the program did not end");
-        const QByteArray errors = program->readAllStandardError();
-        QVERIFY2(program->exitStatus() == QProcess::NormalExit,
-                 qPrintable(u"ended by signal %1"_qs.arg(program->exitCode())));
-        QCOMPARE(errors, said);
-        QCOMPARE(program->exitCode(), 1);
+        verifyFailure(*program, said);
     }
 };
 
