@@ -146,6 +146,14 @@ bool MutterSession::startRemoteDesktop()
         return false;
     }
     m_node = watch.node;
+    // mutter gives the seat a keyboard at the session's first key, and tells
+    // a program already running that key is held, not that it was pressed:
+    // a program's first chord would be lost. So a Shift tap comes first.
+    if (!callSession(u"NotifyKeyboardKeycode"_qs, {unsigned(KEY_LEFTSHIFT), true})
+        || !callSession(u"NotifyKeyboardKeycode"_qs, {unsigned(KEY_LEFTSHIFT), false})) {
+        m_failure = u"mutter took no key"_qs;
+        return false;
+    }
     return true;
 }
 
