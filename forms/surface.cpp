@@ -1,7 +1,10 @@
 #include "surface_p.h"
 
+#include <QtCore/qnumeric.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace forms::detail {
 
@@ -13,32 +16,106 @@ QSize deviceSize(QSize logical, qreal ratio)
 }
 
 // The pixels of a circle of one-pixel pen around a pixel corner, as offsets
-// from the pixel below and right of that corner: in each column the pixel
-// whose centre lies nearest the circle, in each eighth of it. Centred on a
-// corner, the ring is the same under both mirrors and both diagonals, and so
-// is its every placement. Qt's own ellipse without antialiasing is lopsided
-// at these sizes, by a pixel on one side.
+// from the pixel below and right of that corner. The ring is the same under
+// both mirrors and both diagonals, so it looks the same wherever it lands; each
+// eighth of it is a path of one pixel a column, from the top down to the
+// diagonal, that steps down at most a row at a time. Of such paths through the
+// pixels near the circle, the one whose pixels' centres lie at the most even
+// distance from the corner reads as round: the pixel nearest the circle in each
+// column makes a square at a radius of 4 pixels and thick corners at 3.3. Qt's
+// own ellipse without antialiasing is lopsided at these sizes, by a pixel on
+// one side.
+qreal fromCorner(QPoint pixel)
+{
+    return std::hypot(pixel.x() + 0.5, pixel.y() + 0.5);
+}
+
+std::vector<QPoint> eighthOfRing(qreal radius)
+{
+    // The pixels within a pixel of the circle, column by column.
+    struct Step {
+        int row;
+        qreal farthest; // the farthest pixel of the best path here
+        int from;       // that path's step in the column before, or -1
+    };
+    std::vector<std::vector<Step>> columns;
+    std::vector<qreal> distances;
+    for (int column = 0;; ++column) {
+        std::vector<Step> steps;
+        const qreal across = column + 0.5;
+        const int height = int(std::sqrt(std::max(0.0, radius * radius - across * across)));
+        for (int row = std::max(column, height - 2); row <= height + 2; ++row)
+            if (std::abs(fromCorner(QPoint(column, row)) - radius) <= 1) {
+                steps.push_back({row, qInf(), -1});
+                distances.push_back(fromCorner(QPoint(column, row)));
+            }
+        if (steps.empty())
+            break;
+        columns.push_back(std::move(steps));
+    }
+    // For each nearest distance allowed, the path whose farthest pixel is
+    // nearest; the most even of those.
+    std::sort(distances.begin(), distances.end());
+    qreal evenest = qInf();
+    std::vector<QPoint> best;
+    for (const qreal nearest : distances) {
+        std::optional<QPoint> end; // column and step where the best path reaches the diagonal
+        qreal spread = qInf();
+        for (std::size_t column = 0; column < columns.size(); ++column)
+            for (std::size_t i = 0; i < columns[column].size(); ++i) {
+                Step &step = columns[column][i];
+                const qreal d = fromCorner(QPoint(int(column), step.row));
+                if (column == 0)
+                    step = {step.row, d, -1};
+                if (d < nearest || step.farthest == qInf())
+                    continue;
+                if (step.row <= int(column) + 1) { // at the diagonal, which the mirror continues
+                    if (step.farthest - nearest < spread) {
+                        spread = step.farthest - nearest;
+                        end = QPoint(int(column), int(i));
+                    }
+                    continue;
+                }
+                if (column + 1 == columns.size())
+                    continue;
+                for (Step &next : columns[column + 1]) {
+                    const int down = step.row - next.row;
+                    // A pixel on the diagonal comes from the one diagonally above it: beside its
+                    // mirror image's neighbour it would make a thick corner.
+                    if ((down != 0 && down != 1) || (next.row == int(column) + 1 && down == 0))
+                        continue;
+                    const qreal farthest = std::max(step.farthest, fromCorner(QPoint(int(column) + 1, next.row)));
+                    if (farthest < next.farthest)
+                        next = {next.row, farthest, int(i)};
+                }
+            }
+        if (end && spread < evenest) {
+            evenest = spread;
+            best.clear();
+            for (int column = end->x(), i = end->y(); i >= 0; i = columns[column--][i].from)
+                best.insert(best.begin(), QPoint(column, columns[column][i].row));
+        }
+        for (std::vector<Step> &steps : columns)
+            for (Step &step : steps)
+                step.farthest = qInf();
+    }
+    return best;
+}
+
 std::vector<QPoint> ringAround(qreal radius)
 {
     std::vector<QPoint> ring;
-    auto add = [&](int i, int j) {
-        for (const int x : {i, -i - 1})
-            for (const int y : {j, -j - 1})
+    auto add = [&](QPoint pixel) {
+        for (const int x : {pixel.x(), -pixel.x() - 1})
+            for (const int y : {pixel.y(), -pixel.y() - 1})
                 for (const QPoint p : {QPoint(x, y), QPoint(y, x)})
                     if (std::find(ring.begin(), ring.end(), p) == ring.end())
                         ring.push_back(p);
     };
-    for (int i = 0;; ++i) {
-        const qreal u = i + 0.5;
-        if (u > radius)
-            break;
-        const int j = int(std::lround(std::sqrt(radius * radius - u * u) - 0.5));
-        if (j + 0.5 < u)
-            break;
-        add(i, j);
-    }
+    for (const QPoint pixel : eighthOfRing(radius))
+        add(pixel);
     if (ring.empty()) // smaller than the pixels around its centre
-        add(0, 0);
+        add(QPoint(0, 0));
     return ring;
 }
 

@@ -91,7 +91,8 @@ private Q_SLOTS:
         QVERIFY2(qAbs(centre.x() - 100) <= 0.5 / scale() && qAbs(centre.y() - 50) <= 0.5 / scale(),
                  qPrintable(u"centred at (%1, %2)"_qs.arg(centre.x()).arg(centre.y())));
         // Round: the same under both mirrors and the diagonal. Of even stroke:
-        // one pixel wide everywhere, so no 2 x 2 square of it is all ink.
+        // one pixel wide everywhere, so no 2 x 2 square holds more than two
+        // of its pixels (three are a thick corner).
         const QImage ring = shown.copy(box);
         auto ink = [&](int x, int y) { return (ring.pixel(x, y) & 0xffffff) != (background & 0xffffff); };
         const int n = ring.width();
@@ -100,9 +101,15 @@ private Q_SLOTS:
                 QVERIFY2(ink(x, y) == ink(n - 1 - x, y) && ink(x, y) == ink(x, n - 1 - y) && ink(x, y) == ink(y, x),
                          qPrintable(u"not round at (%1, %2)"_qs.arg(x).arg(y)));
                 if (x + 1 < n && y + 1 < n)
-                    QVERIFY2(!(ink(x, y) && ink(x + 1, y) && ink(x, y + 1) && ink(x + 1, y + 1)),
+                    QVERIFY2(ink(x, y) + ink(x + 1, y) + ink(x, y + 1) + ink(x + 1, y + 1) <= 2,
                              qPrintable(u"a thick stroke at (%1, %2)"_qs.arg(x).arg(y)));
             }
+        // Not a square with its corners cut: its top is a straight run of at
+        // most half its width and a pixel more.
+        int run = 0;
+        for (int x = 0; x < n; ++x)
+            run += ink(x, 0);
+        QVERIFY2(run <= n / 2 + 1, qPrintable(u"a side %1 pixels straight of %2"_qs.arg(run).arg(n)));
         forms::UnloadDefaultInstance<frmKestrane>();
     }
 };
