@@ -6,6 +6,16 @@
 # in the Debian build, where dh passes the same flags itself. A sanitized
 # build takes none: _FORTIFY_SOURCE's checks hide faults from AddressSanitizer.
 set(MOUSEDEMOS_HARDENING "+all" CACHE STRING "dpkg-buildflags hardening features; empty for none")
+if(WIN32 AND MOUSEDEMOS_HARDENING)
+  # For Windows, the same compiler's checks, and for the ELF's read-only
+  # relocations and position independence the PE's own: a relocatable image
+  # placed anywhere in the 64-bit address space (ASLR), and data that never
+  # runs (DEP). The checks' runtime, libssp, is linked in rather than shipped.
+  add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security)
+  add_link_options(LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat)
+  link_libraries(-l:libssp.a)
+  return()
+endif()
 if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags)
   # Without it the build goes on unhardened, and the tests expect that; the

@@ -7,3 +7,10 @@ set(MOUSEDEMOS_SCREENSHOTS "https://raw.githubusercontent.com/mousedemos/mousede
   CACHE STRING "Where software centres find the windows' screenshots")
 set(MOUSEDEMOS_MAINTAINER "Mouse Demos maintainers <mousedemos@users.noreply.github.com>"
   CACHE STRING "Who answers for the programs, as name <address>")
+# Who answers for the programs, and where: the listings' developer and the
+# Windows installer's publisher.
+if(NOT MOUSEDEMOS_MAINTAINER MATCHES "^(.+) <(.+)>$")
+  message(FATAL_ERROR "MOUSEDEMOS_MAINTAINER is \"${MOUSEDEMOS_MAINTAINER}\", not name <address>")
+endif()
+set(developer_name "${CMAKE_MATCH_1}")
+set(developer_address "${CMAKE_MATCH_2}")

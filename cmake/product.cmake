@@ -1,3 +1,8 @@
+# A Windows program's folder holds it and its libraries side by side.
+if(WIN32)
+  set(CMAKE_INSTALL_BINDIR .)
+  enable_language(RC)
+endif()
 include(GNUInstallDirs)
 
 # add_product_library(name sources...): a static library of the product,
@@ -16,14 +21,23 @@ endif()
 string(REPLACE "." "," VERSION_COMMAS "${PROJECT_VERSION}")
 
 # add_program(Name window_library): the executable Name from main.cpp beside
-# the call, with its version record and its id as MOUSEDEMOS_APP_ID.
+# the call, with its version record and its id as MOUSEDEMOS_APP_ID; on
+# Windows a window program, no console, with the icon of desktop/.
 function(add_program PROGRAM window)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.cpp.in ${PROGRAM}_version_note.cpp @ONLY)
-  add_executable(${PROGRAM} main.cpp ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_version_note.cpp)
+  add_executable(${PROGRAM} WIN32 main.cpp)
   # Made everywhere, so that the tests can compile it with a cross resource compiler.
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${PROGRAM}.rc @ONLY)
   if(WIN32)
-    target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}.rc)
+    # Qt gives its windows the icon that the program's resources name IDI_ICON1.
+    set(icon ${PROJECT_BINARY_DIR}/desktop/${PROGRAM}.ico)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_icon.rc "IDI_ICON1 ICON \"${icon}\"\n")
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_icon.rc PROPERTIES OBJECT_DEPENDS ${icon})
+    target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}.rc
+      ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_icon.rc)
+    add_dependencies(${PROGRAM} icons)
+  else()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.cpp.in ${PROGRAM}_version_note.cpp @ONLY)
+    target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_version_note.cpp)
   endif()
   target_link_libraries(${PROGRAM} PRIVATE ${window})
   target_compile_definitions(${PROGRAM} PRIVATE ${MOUSEDEMOS_PRODUCT_DEFINITIONS}

@@ -5,16 +5,24 @@
 // and centred on a clear margin where the size is no multiple of 24. Below
 // 24 no whole scale fits, and the drawing is scaled down smoothly.
 // Usage: make_icons <output directory> <Move's icon name> <Kestrane's icon name>
+// or, for Windows, make_icons --ico <Move's .ico> <Kestrane's .ico>: each an
+// icon file holding the sizes Windows shows, from 16 to 256 pixels.
 #include <move/pictures.h>
 
 // Private to forms: the icon is drawn by the surface the windows draw on.
 #include <forms/surface_p.h>
 
+#include <QtCore/qbuffer.h>
 #include <QtCore/qdir.h>
+#include <QtCore/qendian.h>
+#include <QtCore/qfile.h>
 #include <QtGui/qimage.h>
 #include <QtGui/qpainter.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -57,12 +65,63 @@ QImage atSize(const QImage &icon, int size)
     return sized;
 }
 
+// An icon file: its directory of images, then each image as a PNG file,
+// which Windows reads at every size from Vista on.
+QByteArray iconFile(const QImage &icon)
+{
+    constexpr int windowsSizes[] = {16, 24, 32, 48, 64, 96, 128, 256};
+    constexpr int count = int(std::size(windowsSizes));
+    std::vector<QByteArray> images;
+    for (const int size : windowsSizes) {
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        atSize(icon, size).save(&png, "PNG");
+        images.push_back(png.data());
+    }
+    QByteArray file;
+    auto put = [&](auto value) {
+        char bytes[sizeof value];
+        qToLittleEndian(value, bytes);
+        file.append(bytes, sizeof value);
+    };
+    put(quint16(0));
+    put(quint16(1)); // an icon, not a cursor
+    put(quint16(count));
+    quint32 offset = 6 + 16 * count;
+    for (int i = 0; i < count; ++i) {
+        put(quint8(windowsSizes[i] % 256)); // 256 is written as 0
+        put(quint8(windowsSizes[i] % 256));
+        put(quint8(0)); // colours in a palette: none
+        put(quint8(0));
+        put(quint16(1)); // planes
+        put(quint16(32)); // bits a pixel
+        put(quint32(images[i].size()));
+        put(offset);
+        offset += quint32(images[i].size());
+    }
+    for (const QByteArray &image : images)
+        file += image;
+    return file;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--ico") == 0) {
+        const std::pair<const char *, QImage> icons[] = {{argv[2], moveIcon()}, {argv[3], kestraneIcon()}};
+        for (const auto &[path, icon] : icons) {
+            QFile file(QString::fromLocal8Bit(path));
+            if (!file.open(QIODevice::WriteOnly) || file.write(iconFile(icon)) < 0 || !file.flush()) {
+                std::fprintf(stderr, "make_icons: cannot write %s\n", path);
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_icons <output directory> <Move's icon name> <Kestrane's icon name>\n");
+        std::fprintf(stderr, "usage: make_icons <output directory> <Move's icon name> <Kestrane's icon name>\n"
+                             "       make_icons --ico <Move's .ico> <Kestrane's .ico>\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));

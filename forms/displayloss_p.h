@@ -16,7 +16,8 @@ enum class DisplayKind { X11, Wayland };
 // Notes the descriptors already open, which are not the program's, and where
 // the displays that the environment names (DISPLAY, WAYLAND_DISPLAY) listen,
 // so that the connection Qt makes to them is known before Qt hands it out;
-// has Xlib end the program as below when it finds the connection broken.
+// has Xlib end the program as below when it finds the connection broken, and
+// a write to a display that has gone away fail rather than kill the process.
 // Called before the application object.
 void noteDisplays(const char *program);
 

@@ -225,6 +225,9 @@ void onFault(int signal, siginfo_t *info, void *)
 
 void noteDisplays(const char *program)
 {
+    // A write to a display that has gone away must fail and be reported, not
+    // kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
     addressCount = 0;
     noteLine(DisplayKind::X11, program, "X11");
     noteLine(DisplayKind::Wayland, program, "Wayland");

@@ -10,7 +10,6 @@
 #include <QtGui/qwindow.h>
 #include <QtWidgets/qapplication.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -47,9 +46,6 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
     openStandardStreams();
     checkScaleFactor(program);
     int status = 0;
-    // A write to a display that has gone away must fail and be reported, not
-    // kill the process.
-    std::signal(SIGPIPE, SIG_IGN);
     {
         // The program takes no command line, and so Qt reads no options from one.
         static char name[64];
