@@ -93,7 +93,7 @@ QByteArray iconFile(const QImage &icon)
         put(quint8(windowsSizes[i] % 256));
         put(quint8(0)); // colours in a palette: none
         put(quint8(0));
-        put(quint16(1)); // planes
+        put(quint16(1));  // planes
         put(quint16(32)); // bits a pixel
         put(quint32(images[i].size()));
         put(offset);

@@ -92,12 +92,13 @@ private Q_SLOTS:
     void versionRecord()
     {
         QFETCH(QString, name);
-        const QString script =
-            QString::fromUtf8(run(QStringLiteral(WINDRES), {u"-i"_qs, folder + u'/' + name + u".exe"_qs, u"-O"_qs, u"rc"_qs}));
+        const QString script = QString::fromUtf8(
+            run(QStringLiteral(WINDRES), {u"-i"_qs, folder + u'/' + name + u".exe"_qs, u"-O"_qs, u"rc"_qs}));
         QVERIFY(!script.isEmpty());
         auto field = [&](const QString &key) {
             const QRegularExpressionMatch match =
-                QRegularExpression(u"^\\s*"_qs + key + u"\\s+(.*)$"_qs, QRegularExpression::MultilineOption).match(script);
+                QRegularExpression(u"^\\s*"_qs + key + u"\\s+(.*)$"_qs, QRegularExpression::MultilineOption)
+                    .match(script);
             return match.hasMatch() ? match.captured(1).trimmed() : QString();
         };
         QCOMPARE(field(u"FILEVERSION"_qs), u"1, 0, 0, 0");
@@ -116,38 +117,46 @@ private Q_SLOTS:
         QCOMPARE(values[u"OriginalFilename"_qs], name + u".exe"_qs);
     }
 
-    // The icon Qt gives the program's windows and Explorer shows: one group
-    // of images from 16 to 256 pixels.
+    // The icon Qt gives the program's windows and Explorer shows: the group
+    // IDI_ICON1 of 32-bit images from 16 to 256 pixels.
     void icon_data() { programs_data(); }
     void icon()
     {
         QFETCH(QString, name);
-        const QByteArray script =
-            run(QStringLiteral(WINDRES), {u"-i"_qs, folder + u'/' + name + u".exe"_qs, u"-O"_qs, u"rc"_qs});
-        QVERIFY2(script.contains("IDI_ICON1 ICON"), script.left(2000).constData());
-        // Each image of the group is an icon resource of its own, in order.
-        const qsizetype images = script.count("\n/* Type: icon\n");
-        QCOMPARE(images, qsizetype(8));
+        const QString script = QString::fromUtf8(
+            run(QStringLiteral(WINDRES), {u"-i"_qs, folder + u'/' + name + u".exe"_qs, u"-O"_qs, u"rc"_qs}));
+        const qsizetype group = script.indexOf(u"\"IDI_ICON1\" 14 /* RT_GROUP_ICON */"_qs);
+        QVERIFY2(group >= 0, "no icon group IDI_ICON1");
+        // "\020\020\000\000", 1, 32, 0x178L, 1,	/* Element no 1.  */
+        const QRegularExpression element(u"\"\\\\([0-7]{3})\\\\([0-7]{3})\\\\000\\\\000\", 1, 32,"_qs);
+        QList<int> sizes;
+        for (auto it = element.globalMatch(script.mid(group, script.indexOf(u"\nEND"_qs, group) - group));
+             it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            QCOMPARE(match.captured(1), match.captured(2)); // square
+            const int size = match.captured(1).toInt(nullptr, 8);
+            sizes.append(size == 0 ? 256 : size);
+        }
+        QCOMPARE(sizes, (QList<int>{16, 24, 32, 48, 64, 96, 128, 256}));
     }
 
     // Just what the installer puts and takes away; every library that a file
     // of it loads is either beside it or Windows's own.
     void folderHoldsWhatShips()
     {
-        const std::set<QString> files = filesIn(folder);
-        QVERIFY(!shipped().empty());
-        QCOMPARE(QStringList(files.begin(), files.end()), QStringList(shipped().begin(), shipped().end()));
+        const std::set<QString> files = filesIn(folder), ships = shipped();
+        QVERIFY(!ships.empty());
+        QCOMPARE(QStringList(files.begin(), files.end()), QStringList(ships.begin(), ships.end()));
         std::set<QString> beside;
         for (const QString &file : files)
             beside.insert(QFileInfo(file).fileName().toLower());
-        const std::set<QString> windows{u"kernel32.dll"_qs, u"user32.dll"_qs,   u"gdi32.dll"_qs,    u"advapi32.dll"_qs,
-                                        u"shell32.dll"_qs,  u"ole32.dll"_qs,    u"oleaut32.dll"_qs, u"msvcrt.dll"_qs,
-                                        u"winmm.dll"_qs,    u"imm32.dll"_qs,    u"dwmapi.dll"_qs,   u"uxtheme.dll"_qs,
-                                        u"version.dll"_qs,  u"ws2_32.dll"_qs,   u"shlwapi.dll"_qs,  u"comdlg32.dll"_qs,
-                                        u"netapi32.dll"_qs, u"userenv.dll"_qs,  u"authz.dll"_qs,    u"mpr.dll"_qs,
-                                        u"d3d9.dll"_qs,     u"d3d11.dll"_qs,    u"dxgi.dll"_qs,     u"opengl32.dll"_qs,
-                                        u"wtsapi32.dll"_qs, u"setupapi.dll"_qs, u"shcore.dll"_qs,   u"dwrite.dll"_qs,
-                                        u"comctl32.dll"_qs};
+        const std::set<QString> windows{
+            u"kernel32.dll"_qs, u"user32.dll"_qs,   u"gdi32.dll"_qs,   u"advapi32.dll"_qs, u"shell32.dll"_qs,
+            u"ole32.dll"_qs,    u"oleaut32.dll"_qs, u"msvcrt.dll"_qs,  u"winmm.dll"_qs,    u"imm32.dll"_qs,
+            u"dwmapi.dll"_qs,   u"uxtheme.dll"_qs,  u"version.dll"_qs, u"ws2_32.dll"_qs,   u"shlwapi.dll"_qs,
+            u"comdlg32.dll"_qs, u"netapi32.dll"_qs, u"userenv.dll"_qs, u"authz.dll"_qs,    u"mpr.dll"_qs,
+            u"d3d9.dll"_qs,     u"d3d11.dll"_qs,    u"dxgi.dll"_qs,    u"opengl32.dll"_qs, u"wtsapi32.dll"_qs,
+            u"setupapi.dll"_qs, u"shcore.dll"_qs,   u"dwrite.dll"_qs,  u"comctl32.dll"_qs};
         for (const QString &file : files) {
             if (!file.endsWith(u".exe"_qs) && !file.endsWith(u".dll"_qs))
                 continue;
@@ -185,7 +194,8 @@ private Q_SLOTS:
     // The installer carries the version and name of what it installs.
     void installerVersion()
     {
-        const QString script = QString::fromUtf8(run(QStringLiteral(WINDRES), {u"-i"_qs, QStringLiteral(WINDOWS_SETUP), u"-O"_qs, u"rc"_qs}));
+        const QString script = QString::fromUtf8(
+            run(QStringLiteral(WINDRES), {u"-i"_qs, QStringLiteral(WINDOWS_SETUP), u"-O"_qs, u"rc"_qs}));
         QVERIFY(script.contains(u"VALUE \"ProductName\", \"Mouse Demos\""_qs));
         QVERIFY(script.contains(u"VALUE \"ProductVersion\", \"" PROJECT_VERSION "\""_qs));
     }

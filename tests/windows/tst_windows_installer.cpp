@@ -8,7 +8,8 @@
 
 namespace {
 
-const QString uninstallKey = u"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" MOUSEDEMOS_ID_PREFIX ""_qs;
+const QString uninstallKey =
+    u"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" MOUSEDEMOS_ID_PREFIX ""_qs;
 
 std::set<QString> filesIn(const QDir &root)
 {
@@ -88,8 +89,9 @@ private Q_SLOTS:
         const std::set<QString> after = filesIn(prefix.driveC());
         std::set<QString> left;
         for (const QString &file : after)
-            if (!before.count(file) && (file.contains(u"Mouse Demos"_qs) || file.contains(u"mousedemos"_qs)
-                                        || file.endsWith(u".exe"_qs) || file.endsWith(u".dll"_qs)))
+            if (!before.count(file)
+                && (file.contains(u"Mouse Demos"_qs) || file.contains(u"mousedemos"_qs) || file.endsWith(u".exe"_qs)
+                    || file.endsWith(u".dll"_qs)))
                 left.insert(file);
         QVERIFY2(left.empty(), qPrintable(u"left behind: "_qs + QStringList(left.begin(), left.end()).join(u", ")));
         QVERIFY(!installed.exists());

@@ -60,7 +60,8 @@ class TestWindowsPrograms : public DisplayTest {
         program = session->launch(u"wine"_qs, {exe}, prefix->environment());
         QVERIFY(program->waitForStarted());
         window = session->waitForWindow(title, startMs);
-        QVERIFY2(window, qPrintable(u"no window; stderr: "_qs + QString::fromLocal8Bit(program->readAllStandardError())));
+        QVERIFY2(window,
+                 qPrintable(u"no window; stderr: "_qs + QString::fromLocal8Bit(program->readAllStandardError())));
     }
     void startMove()
     {
@@ -201,14 +202,16 @@ private Q_SLOTS:
                 points.emplace_back(x, y);
         session->movePointerThrough(translated(points, client.topLeft()));
         const QPoint last = points.back();
-        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::count(marks(shot(), background, salir),
-                                                    QRect(last - QPoint(3, 3), QSize(6, 6))) == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::ranges::count(marks(shot(), background, salir), QRect(last - QPoint(3, 3), QSize(6, 6))) == 1, 30000);
         waitUntilSettled(*session, *program);
         const std::vector<QRect> found = marks(shot(), background, salir);
         for (const QRect &mark : found)
             QVERIFY2(std::ranges::count(points, mark.topLeft() + QPoint(3, 3)) == 1 && mark.size() == QSize(6, 6),
-                     qPrintable(u"a mark at (%1, %2) %3 x %4 where no move went"_qs.arg(mark.x()).arg(mark.y())
-                                    .arg(mark.width()).arg(mark.height())));
+                     qPrintable(u"a mark at (%1, %2) %3 x %4 where no move went"_qs.arg(mark.x())
+                                    .arg(mark.y())
+                                    .arg(mark.width())
+                                    .arg(mark.height())));
         qInfo("%zu of %zu moves sent in a burst were drawn", found.size(), points.size());
     }
 

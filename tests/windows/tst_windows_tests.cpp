@@ -1,6 +1,7 @@
 #include "wine.h"
 
 #include <QtCore/qfile.h>
+#include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
 // The forms layer's and the windows' own tests that need no display, built
@@ -33,12 +34,19 @@ private Q_SLOTS:
                                             + WinePrefix::windowsPath(QStringLiteral(WINDOWS_FOLDER)));
         settings.insert(u"QT_PLUGIN_PATH"_qs, WinePrefix::windowsPath(QStringLiteral(WINDOWS_QT "/plugins")));
         settings.insert(u"QT_QPA_FONTDIR"_qs, WinePrefix::windowsPath(u"/usr/share/fonts/truetype/dejavu"_qs));
-        const std::unique_ptr<QProcess> test =
-            prefix.start(QStringLiteral(WINDOWS_BUILD "/bin/") + file, {}, WinePrefix::Wrapped::ByWine, settings);
-        QVERIFY2(test->waitForFinished(600000), "the test did not end");
-        const QByteArray output = test->readAllStandardOutput() + test->readAllStandardError();
+        // QtTest's report, into a file: a console program's output does not
+        // come through wine's console to a pipe.
+        const QTemporaryDir out;
+        const QString report = out.filePath(u"report.txt"_qs);
+        const std::unique_ptr<QProcess> test = prefix.start(QStringLiteral(WINDOWS_BUILD "/bin/") + file,
+                                                            {u"-o"_qs, WinePrefix::windowsPath(report) + u",txt"_qs},
+                                                            WinePrefix::Wrapped::ByWine, settings);
+        QVERIFY2(test->waitForFinished(240000), "the test did not end");
+        QFile reported(report);
+        QVERIFY2(reported.open(QIODevice::ReadOnly), "no report");
+        const QByteArray output = reported.readAll();
         QVERIFY2(test->exitStatus() == QProcess::NormalExit && test->exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("Totals: ") && output.contains(" passed, 0 failed"), output.constData());
+        QVERIFY2(output.contains("\nTotals: ") && output.contains(" passed, 0 failed, "), output.constData());
     }
 };
 

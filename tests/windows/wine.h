@@ -64,8 +64,10 @@ public:
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = this->environment();
+        // wine hands Qt's variables to Windows programs only under a WINE
+        // prefix, so that Windows programs do not take a Linux Qt's settings.
         for (const QString &name : settings.keys())
-            environment.insert(name, settings.value(name));
+            environment.insert(name.startsWith(u"QT_"_qs) ? u"WINE"_qs + name : name, settings.value(name));
         process->setProcessEnvironment(environment);
         if (wrapped == Wrapped::ByWine)
             process->start(u"wine"_qs, QStringList{program} + arguments);
@@ -85,7 +87,10 @@ public:
     // The prefix's C: drive, as a folder here.
     QDir driveC() const { return QDir(m_folder.filePath(u"drive_c"_qs)); }
     // A file of this machine as wine's programs name it, on its drive Z:.
-    static QString windowsPath(const QString &path) { return u"Z:"_qs + QDir::toNativeSeparators(path).replace(u'/', u'\\'); }
+    static QString windowsPath(const QString &path)
+    {
+        return u"Z:"_qs + QDir::toNativeSeparators(path).replace(u'/', u'\\');
+    }
 
 private:
     QTemporaryDir m_folder;
