@@ -39,7 +39,7 @@ void endIfDisplayLost();
 class FaultGuard {
 public:
     FaultGuard();
-    ~FaultGuard();
+    ~FaultGuard(); // NOLINT(performance-trivially-destructible): trivial only on Windows
     FaultGuard(const FaultGuard &) = delete;
     FaultGuard &operator=(const FaultGuard &) = delete;
 };
