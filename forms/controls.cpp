@@ -6,6 +6,9 @@
 #include <QtWidgets/qstyle.h>
 #include <QtWidgets/qstyleoption.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace forms {
 
 namespace {
@@ -113,16 +116,28 @@ void Frame::paintEvent(QPaintEvent *)
     const QRect caption =
         option.fontMetrics.boundingRect(rect().adjusted(8, 0, -8, 0), flags, title()).intersected(rect());
     const int line = caption.height() / 2;
-    // An etched line: dark, with a light one below and right of it.
     QRegion outside(rect());
     if (!title().isEmpty())
         outside -= caption.adjusted(-2, 0, 2, 0);
     painter.setClipRegion(outside);
-    const QRect box(0, line, width() - 2, height() - line - 2);
-    painter.setPen(palette().color(QPalette::Light));
-    painter.drawRect(box.translated(1, 1));
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawRect(box);
+    // An etched line: dark, with a light one below and right of it. Each is a
+    // pixel wide in whole device pixels, and drawn in device pixels: a pen of
+    // one pixel at a scale of 1.25 or 1.5 makes some sides thicker than others.
+    const qreal ratio = devicePixelRatioF();
+    const int pen = std::max(1, int(std::lround(ratio)));
+    const int right = int(std::lround(width() * ratio)), bottom = int(std::lround(height() * ratio));
+    const int top = int(std::lround(line * ratio));
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    auto outline = [&](const QRect &box, const QColor &colour) {
+        painter.fillRect(QRect(box.left(), box.top(), box.width(), pen), colour);
+        painter.fillRect(QRect(box.left(), box.bottom() - pen + 1, box.width(), pen), colour);
+        painter.fillRect(QRect(box.left(), box.top(), pen, box.height()), colour);
+        painter.fillRect(QRect(box.right() - pen + 1, box.top(), pen, box.height()), colour);
+    };
+    const QRect dark(0, top, right - pen, bottom - top - pen);
+    outline(dark.translated(pen, pen), palette().color(QPalette::Light));
+    outline(dark, palette().color(QPalette::Dark));
+    painter.resetTransform();
     painter.setClipping(false);
     look.drawItemText(&painter, caption, flags, option.palette, isEnabled(), title(), QPalette::WindowText);
 }

@@ -61,6 +61,44 @@ private Q_SLOTS:
                     QFAIL(qPrintable(u"device pixel (%1, %2) is a blend"_qs.arg(x).arg(y)));
     }
 
+    // The frame's etched line, dark with light beside it, is as thick on each
+    // of the four sides: a logical pixel in whole device pixels.
+    void frameLineEven()
+    {
+        std::unique_ptr<frmMove> built;
+        QVERIFY_THROWS_NO_EXCEPTION(built = forms::Form::create<frmMove>());
+        frmMove &window = *built;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget &frame = *window.findChild<QWidget *>(u"Frame1"_qs);
+        const QImage shown = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb dark = frame.palette().color(QPalette::Dark).rgb(),
+                   light = frame.palette().color(QPalette::Light).rgb();
+        // The colours met going from `from` by `step` until the first of them changes, as runs.
+        auto runs = [&](QPoint from, QPoint step) {
+            QList<std::pair<QRgb, int>> found;
+            for (QPoint at = from; shown.rect().contains(at) && found.size() < 3; at += step) {
+                const QRgb colour = shown.pixel(at) | 0xff000000;
+                if (colour != dark && colour != light) {
+                    if (!found.isEmpty())
+                        break;
+                    continue;
+                }
+                if (found.isEmpty() || found.back().first != colour)
+                    found.append({colour, 0});
+                ++found.back().second;
+            }
+            return found;
+        };
+        const int w = shown.width(), h = shown.height();
+        const int pen = qMax(1, qRound(scale()));
+        const QList<std::pair<QRgb, int>> etched{{dark, pen}, {light, pen}}, reversed{{light, pen}, {dark, pen}};
+        QCOMPARE(runs(QPoint(0, h * 2 / 3), QPoint(1, 0)), etched);        // left, from outside
+        QCOMPARE(runs(QPoint(w * 3 / 4, 0), QPoint(0, 1)), etched);        // top, right of the caption
+        QCOMPARE(runs(QPoint(w - 1, h * 2 / 3), QPoint(-1, 0)), reversed); // right
+        QCOMPARE(runs(QPoint(w / 2, h - 1), QPoint(0, -1)), reversed);     // bottom
+    }
+
     // A move at a point of the window arrives in the same twips at any scale,
     // and its circle is as large in device-independent pixels.
     void circlesKeepTheirSize()
