@@ -131,8 +131,9 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), faults.constData());
     }
 
-    // The libraries from their symbols; Qt's X11 platform plugin, which Qt
-    // loads at run time, by name; the Wayland one recommended. The font comes
+    // The libraries from their symbols; the X libraries, which the programs
+    // open at run time, and Qt's X11 platform plugin, which Qt loads, by
+    // name; the Wayland one recommended. The font comes
     // through Qt's fontconfig, whose configuration depends on a choice of fonts.
     void dependencies_data()
     {
