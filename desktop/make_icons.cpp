@@ -35,12 +35,13 @@ QImage moveIcon()
 // A short trail of Kestrane's circles, drawn by the surface of forms.
 QImage kestraneIcon()
 {
-    forms::detail::Surface surface(QRect(0, 0, base, base), 1.0, QColor(0xef, 0xef, 0xef), Qt::black);
+    const auto surface =
+        forms::detail::Surface::make(QRect(0, 0, base, base), 1.0, QColor(0xef, 0xef, 0xef), Qt::black);
     for (const QPoint centre : {QPoint(4, 19), QPoint(9, 14), QPoint(14, 9), QPoint(19, 4)})
-        surface.drawCircle(centre, 3);
+        surface->drawCircle(centre, 3);
     QImage icon(base, base, QImage::Format_ARGB32);
     QPainter painter(&icon);
-    surface.paint(painter, icon.rect());
+    surface->paint(painter, icon.rect());
     return icon;
 }
 

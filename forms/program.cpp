@@ -2,6 +2,7 @@
 
 #include "displayloss_p.h"
 #include "seam_p.h"
+#include "standardstreams_p.h"
 #include "startup_p.h"
 #include "version_p.h"
 #include "windowicon_p.h"
@@ -60,8 +61,9 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         avoidFutileBusSearch();
         // Until the first window is shown.
         std::optional<FaultGuard> guard(std::in_place);
+        keepStandardError();
         QApplication application(count, arguments);
-        endOnDisplayLoss();
+        watchOwnConnection();
         releaseHeldMessages();
         checkScreenDepth(program);
         QApplication::setApplicationName(QString::fromUtf8(program));
