@@ -150,6 +150,7 @@ private Q_SLOTS:
         QVERIFY2(QRect(QPoint(), clientSize).contains(at) && !button.contains(at),
                  qPrintable(u"the pointer is at (%1, %2) of the window"_qs.arg(at.x()).arg(at.y())));
         QTRY_COMPARE(circlesShown(), size_t(1));
+        COMPARE_PICTURE(shot(), expected({at}), button);
         QCOMPARE(marks(shot(), background, button).front(), circleBox(at));
         session->button(1, true);
         session->button(1, false);

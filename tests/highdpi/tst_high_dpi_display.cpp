@@ -60,6 +60,7 @@ class TestHighDpiDisplay : public DisplayTest {
         return QRect(logical.topLeft() * ratio, logical.size() * ratio);
     }
     QPoint screen(QPoint logical) const { return client.topLeft() + logical * scale.devicePixelRatio; }
+    QImage shot() const { return session->screenshot(client); }
     void addSettings()
     {
         QTest::addColumn<Setting>("setting");
@@ -79,7 +80,7 @@ private Q_SLOTS:
             return;
         QCOMPARE(client.size(), device(logical(QRect(0, 0, 4680, 3195))).size());
         const QRect button = device(logical(QRect(1800, 2640, 1215, 495)));
-        const QRgb background = session->screenshot(client).pixel(4, 4);
+        const QRgb background = shot().pixel(4, 4);
         std::vector<QPoint> points;
         for (int y = 8; y + 6 < 176; y += 12)
             for (int x = 8; x + 6 < 312; x += 12)
@@ -88,12 +89,12 @@ private Q_SLOTS:
         for (const QPoint point : points)
             onScreen.push_back(screen(point));
         session->movePointerThrough(onScreen);
-        QTRY_COMPARE_WITH_TIMEOUT(marks(session->screenshot(client), background, button).size(), points.size(), 10000);
-        const QImage shown = session->screenshot(client);
-        COMPARE_PICTURE(shown,
-                        surfaceWithCircles(client.size(), background, inkOf(shown, background, button), points,
-                                           kestraneRadius, scale),
-                        button);
+        TRY_COMPARE_PICTURE_WITH_TIMEOUT(shot(),
+                                         surfaceWithCircles(client.size(), background,
+                                                            inkOf(shot(), background, button), points, kestraneRadius,
+                                                            scale),
+                                         button, 10000);
+        QCOMPARE(marks(shot(), background, button).size(), points.size());
     }
 
     void movePicturesStaySharp_data() { addSettings(); }

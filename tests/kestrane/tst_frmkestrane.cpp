@@ -119,10 +119,10 @@ private Q_SLOTS:
     {
         moveTo(QPoint(100, 50));
         QCOMPARE(drawings(), 1);
+        COMPARE_PICTURE(surface(), expected({QPoint(100, 50)}), button);
         const auto found = marks(surface(), background(), button);
         QCOMPARE(found.size(), size_t(1));
         QCOMPARE(found.front(), circleBox(QPoint(100, 50)));
-        COMPARE_PICTURE(surface(), expected({QPoint(100, 50)}), button);
     }
 
     void circleAtPointer_data()
@@ -302,10 +302,10 @@ private Q_SLOTS:
             path << QPoint(x, 80);
         moveThrough(path);
         QCOMPARE(drawings(), 50);
+        COMPARE_PICTURE(surface(), expected(path), button);
         const auto found = marks(surface(), background(), button);
         QCOMPARE(found.size(), size_t(1));
         QCOMPARE(found.front(), circleBox(path.front()) | circleBox(path.back()));
-        COMPARE_PICTURE(surface(), expected(path), button);
     }
 
     void movesOverTheButtonDrawNothing_data()

@@ -110,7 +110,8 @@ PictureComparison awaitPicture(Got got, Expected expected, const QRect &ignore, 
 {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        PictureComparison comparison(got(), expected(), ignore);
+        const QImage seen = got();
+        PictureComparison comparison(seen, expected(), ignore);
         if (comparison.same() || deadline.hasExpired())
             return comparison;
         QTest::qWait(50);
