@@ -5,6 +5,7 @@
 
 #include <QtCore/qmetaobject.h>
 
+#include <array>
 #include <string_view>
 #include <vector>
 
