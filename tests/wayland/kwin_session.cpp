@@ -183,6 +183,13 @@ QRect KWinSession::place(const QString &, QPoint at, int timeoutMs)
     return shown ? area : QRect();
 }
 
+bool KWinSession::droppedClient(qint64 pid)
+{
+    m_kwin->waitForReadyRead(0); // reads what the pipe holds
+    m_printed += m_kwin->readAll();
+    return m_printed.contains("error in client communication (pid " + QByteArray::number(pid) + ")\n");
+}
+
 std::optional<QString> KWinSession::appId(const QString &title)
 {
     const QByteArray said = "app id " + QByteArray::number(m_scripts + 1) + ": [";

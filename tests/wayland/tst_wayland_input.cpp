@@ -216,6 +216,17 @@ class TestWaylandInput : public QObject {
         TRY_COMPARE_PICTURE_WITH_TIMEOUT(shown(cupStart, cup), cup, QRect(), 10000);
         settle();
     }
+    // The program's connection broke, and the compositor says it dropped the
+    // program without telling it why: no protocol error reached the program.
+    bool droppedByTheCompositor(qint64 pid) const
+    {
+        QFile log(protocolLog.fileName());
+        if (!log.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray said = log.readAll();
+        return said.endsWith(" connection broke\n") && !said.contains("wl_display@1.error(") && ends()
+               && program->exitCode() == 1 && session->droppedClient(pid);
+    }
     // Whether the program still runs, and if not how it ended, with the last
     // line it wrote where its stderr is the protocol log.
     QString programState() const
@@ -302,14 +313,28 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, pauseMs);
         const bool wayland = platform == Platform::Wayland;
-        startKestrane(platform, wayland);
-        if (QTest::currentTestFailed())
-            return;
         const std::vector<QPoint> points = grid(spacing, size_t(count));
         QCOMPARE(points.size(), size_t(count));
-        const qint64 burstStart = QFileInfo(protocolLog.fileName()).size();
-        session->movePointerThrough(onScreen(points), pauseMs);
-        settle();
+        qint64 burstStart = 0;
+        // A compositor that drops the program for falling behind the flood
+        // (droppedClient) is the compositor's doing: the flood goes again to
+        // a program started afresh, three times at most.
+        for (int attempt = 1;; ++attempt) {
+            startKestrane(platform, wayland);
+            if (QTest::currentTestFailed())
+                return;
+            const qint64 pid = program->processId();
+            burstStart = QFileInfo(protocolLog.fileName()).size();
+            session->movePointerThrough(onScreen(points), pauseMs);
+            settle();
+            if (QTest::currentTestFailed() || attempt == 3 || !droppedByTheCompositor(pid))
+                break;
+            qInfo("attempt %d: the compositor dropped the program for an error in their communication, with no "
+                  "error sent, after it had received %zu moves",
+                  attempt, pointerEventsSince(burstStart).places.size());
+        }
+        if (QTest::currentTestFailed())
+            return;
         // The program's part: a circle for each place the pointer was said
         // to be, each there, awaited whole, as places may still be arriving.
         // Through XWayland the program's own protocol is not logged; there
