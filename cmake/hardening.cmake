@@ -18,12 +18,26 @@ if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
     set(MOUSEDEMOS_HARDENING "")
   endif()
 endif()
+# MOUSEDEMOS_HARDENED_FEATURES lists the features the build has, as
+# dpkg-buildflags names them (pie, relro, fortify...), for the tests.
+set(MOUSEDEMOS_HARDENED_FEATURES "")
 if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
-  # Only hardening: the build type chooses the optimisation and debug information.
-  set(environment --unset=DEB_BUILD_OPTIONS "DEB_BUILD_MAINT_OPTIONS=hardening=${MOUSEDEMOS_HARDENING} reproducible=-all"
-    "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")
+  # Only hardening: the build type chooses the optimisation and debug
+  # information. Unoptimised (Debug, or -O0 last), it takes no
+  # _FORTIFY_SOURCE, which needs the optimiser: dpkg-buildflags leaves it
+  # out under noopt.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  string(REGEX MATCHALL "(^| )-O[^ ]*" levels " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
+  list(POP_BACK levels level)
+  if(level MATCHES "-O0$" OR NOT level)
+    set(environment DEB_BUILD_OPTIONS=noopt "DEB_CXXFLAGS_MAINT_STRIP=-g -O0")
+  else()
+    set(environment --unset=DEB_BUILD_OPTIONS "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")
+  endif()
+  list(APPEND environment "DEB_BUILD_MAINT_OPTIONS=hardening=${MOUSEDEMOS_HARDENING} reproducible=-all")
+  set(buildflags ${CMAKE_COMMAND} -E env ${environment} ${DPKG_BUILDFLAGS})
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${DPKG_BUILDFLAGS} --get ${kind}
+    execute_process(COMMAND ${buildflags} --get ${kind}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     separate_arguments(flags UNIX_COMMAND "${flags}")
     if(kind STREQUAL "LDFLAGS")
@@ -32,4 +46,9 @@ if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
       add_compile_options(${flags})
     endif()
   endforeach()
+  execute_process(COMMAND ${buildflags} --query-features hardening
+    OUTPUT_VARIABLE features COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "Feature: [a-z]+\nEnabled: yes" features "${features}")
+  list(TRANSFORM features REPLACE "Feature: ([a-z]+)\n.*" "\\1")
+  set(MOUSEDEMOS_HARDENED_FEATURES ${features})
 endif()
