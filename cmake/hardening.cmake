@@ -18,6 +18,17 @@ if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
     set(MOUSEDEMOS_HARDENING "")
   endif()
 endif()
+# Whether the build is optimised: its last -O, from the build type or
+# CMAKE_CXX_FLAGS, is one but -O0.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+string(REGEX MATCHALL "(^| )-O[^ ]*" levels " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
+list(POP_BACK levels level)
+if(level AND NOT level MATCHES "-O0$")
+  set(MOUSEDEMOS_OPTIMISED TRUE)
+else()
+  set(MOUSEDEMOS_OPTIMISED FALSE)
+endif()
+
 # MOUSEDEMOS_HARDENED_FEATURES lists the features the build has, as
 # dpkg-buildflags names them (pie, relro, fortify...), for the tests.
 set(MOUSEDEMOS_HARDENED_FEATURES "")
@@ -26,10 +37,7 @@ if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
   # information. Unoptimised (Debug, or -O0 last), it takes no
   # _FORTIFY_SOURCE, which needs the optimiser: dpkg-buildflags leaves it
   # out under noopt.
-  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
-  string(REGEX MATCHALL "(^| )-O[^ ]*" levels " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
-  list(POP_BACK levels level)
-  if(level MATCHES "-O0$" OR NOT level)
+  if(NOT MOUSEDEMOS_OPTIMISED)
     set(environment DEB_BUILD_OPTIONS=noopt "DEB_CXXFLAGS_MAINT_STRIP=-g -O0")
   else()
     set(environment --unset=DEB_BUILD_OPTIONS "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")

@@ -112,8 +112,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, feature);
         QFETCH(QByteArray, line);
         if (!QByteArray(HARDENED_FEATURES).split(' ').contains(feature))
-            QSKIP(qPrintable(u"the build asks for no %1: %2"_qs.arg(QString::fromLatin1(feature),
-                                                                    QStringLiteral(UNHARDENED_BECAUSE))));
+            QSKIP(qPrintable(u"dpkg-buildflags gave the build no %1: "_qs.arg(QString::fromLatin1(feature))
+                             + QStringLiteral(HARDENING_DECIDED)));
         const QByteArray report = hardeningReport(installed(u"bin/"_qs + program));
         QVERIFY2(!report.isEmpty(), "hardening-check did not run");
         QVERIFY2(hardeningSaysYes(report, line), report.constData());
