@@ -6,7 +6,7 @@
 # in the Debian build, where dh passes the same flags itself. A sanitized
 # build takes none: _FORTIFY_SOURCE's checks hide faults from AddressSanitizer.
 set(MOUSEDEMOS_HARDENING "+all" CACHE STRING "dpkg-buildflags hardening features; empty for none")
-if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
+if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZED)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags)
   # Without it the build goes on unhardened, and the tests expect that; the
   # full suite (MOUSEDEMOS_ALL_TESTS) checks the hardening, so there it stops.
@@ -32,7 +32,7 @@ endif()
 # MOUSEDEMOS_HARDENED_FEATURES lists the features the build has, as
 # dpkg-buildflags names them (pie, relro, fortify...), for the tests.
 set(MOUSEDEMOS_HARDENED_FEATURES "")
-if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
+if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZED)
   # Only hardening: the build type chooses the optimisation and debug
   # information. Unoptimised (Debug, or -O0 last), it takes no
   # _FORTIFY_SOURCE, which needs the optimiser: dpkg-buildflags leaves it
