@@ -18,9 +18,9 @@ QString operationName(Operation operation)
     Q_UNREACHABLE();
 }
 
-RuntimeError::RuntimeError(QString window, QString object, Operation operation, QString fault)
+RuntimeError::RuntimeError(QString window, QString object, Operation operation, QString fault, Shortage shortage)
     : m_window(std::move(window)), m_object(std::move(object)), m_operation(operation), m_fault(std::move(fault)),
-      m_utf8(message().toUtf8())
+      m_shortage(shortage), m_utf8(message().toUtf8())
 {}
 
 QString RuntimeError::message() const

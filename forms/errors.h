@@ -31,16 +31,22 @@ enum class Operation { IsSelected, Width, Height, MoveControl, DrawCircle, Defau
 
 QString operationName(Operation operation);
 
+// Whether an operation failed for want of memory, after which nothing that
+// needs more may be tried.
+enum class Shortage { None, Memory };
+
 // Raised by a failed operation of forms; ends the running handler.
 class RuntimeError : public std::exception {
 public:
     // `object` is the control, or the handler when the fault is the program's own arithmetic.
-    RuntimeError(QString window, QString object, Operation operation, QString fault);
+    RuntimeError(QString window, QString object, Operation operation, QString fault,
+                 Shortage shortage = Shortage::None);
 
     const QString &window() const { return m_window; }
     const QString &object() const { return m_object; }
     Operation operation() const { return m_operation; }
     const QString &fault() const { return m_fault; }
+    Shortage shortage() const { return m_shortage; }
 
     // "run-time error in frmMove (imgCup, MoveControl): position out of range"
     QString message() const;
@@ -51,6 +57,7 @@ private:
     QString m_object;
     Operation m_operation;
     QString m_fault;
+    Shortage m_shortage;
     QByteArray m_utf8;
 };
 

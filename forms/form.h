@@ -110,8 +110,9 @@ private:
                  QGenericArgument a2 = {}, QGenericArgument a3 = {});
     void finish(int status);
 
-    // What the window's drawing operations draw on; made on first use.
-    detail::Surface &surface();
+    // What the window's drawing operations draw on, made on first use and
+    // grown with the window; null where the memory for it cannot be had.
+    detail::Surface *surface();
 
     const std::unique_ptr<detail::FormPrivate> d;
     double m_twipsPerPixel = 15.0;

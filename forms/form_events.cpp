@@ -98,19 +98,20 @@ void Form::finish(int status)
     detail::seam().end(status);
 }
 
-detail::Surface &Form::surface()
+detail::Surface *Form::surface()
 {
     std::unique_ptr<detail::Surface> &surface = d->surface;
     if (!surface) {
-        surface = std::make_unique<detail::Surface>(rect(), devicePixelRatioF(), m_background,
-                                                    palette().color(QPalette::WindowText));
+        surface =
+            detail::Surface::make(rect(), devicePixelRatioF(), m_background, palette().color(QPalette::WindowText));
+        if (!surface)
+            return nullptr;
         // What is drawn stays where it is when the window is resized, so only
         // newly exposed parts need painting.
         setAttribute(Qt::WA_StaticContents);
     }
     // Checked here rather than on resize: a hidden window is resized without an event.
-    surface->fit(rect());
-    return *surface;
+    return surface->fit(rect()) ? surface.get() : nullptr;
 }
 
 void Form::paintEvent(QPaintEvent *event)

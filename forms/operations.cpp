@@ -36,10 +36,11 @@ void allow(Operation operation, const QWidget &control)
         throw RuntimeError(window.objectName(), control.objectName(), operation, *fault);
 }
 
-[[noreturn]] void fail(Operation operation, const QWidget &control, const QString &fault)
+[[noreturn]] void fail(Operation operation, const QWidget &control, const QString &fault,
+                       Shortage shortage = Shortage::None)
 {
     clearFloatingPointFlags();
-    throw RuntimeError(windowOf(control).objectName(), control.objectName(), operation, fault);
+    throw RuntimeError(windowOf(control).objectName(), control.objectName(), operation, fault, shortage);
 }
 
 float measure(Operation operation, const Picture &picture, int pixels)
@@ -101,8 +102,12 @@ void DrawCircle(Form &window, int flags, float x, float y, float radius, std::ui
         fail(Operation::DrawCircle, window, QStringLiteral("radius out of range"));
     if (seamReplaced())
         seam().drawing(window, x, y, radius);
+    detail::Surface *const surface = window.surface();
+    if (!surface)
+        fail(Operation::DrawCircle, window, QStringLiteral("not enough memory for the window's drawing"),
+             Shortage::Memory);
     const double perPixel = window.twipsPerPixel();
-    const QRect changed = window.surface().drawCircle(QPointF(x / perPixel, y / perPixel), radius / perPixel);
+    const QRect changed = surface->drawCircle(QPointF(x / perPixel, y / perPixel), radius / perPixel);
     // Only the changed pixels are repainted; Qt may merge repaints, never drawings.
     if (!changed.isEmpty())
         window.update(changed);

@@ -2,6 +2,7 @@
 
 #include "displayloss_p.h"
 #include "seam_p.h"
+#include "standardstreams_p.h"
 #include "startup_p.h"
 #include "version_p.h"
 #include "windowicon_p.h"
@@ -60,9 +61,10 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         avoidFutileBusSearch();
         // Until the first window is shown.
         std::optional<FaultGuard> guard(std::in_place);
+        keepStandardError();
         QApplication application(count, arguments);
-        endOnDisplayLoss();
-        platformStarted();
+        watchOwnConnection();
+        releaseHeldMessages();
         checkScreenDepth(program);
         QApplication::setApplicationName(QString::fromUtf8(program));
         QApplication::setApplicationVersion(QString::fromLatin1(versionText));
@@ -77,14 +79,12 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         try {
             Form &window = startUp();
             checkBackingStore(program, window);
-            releaseHeldMessages();
             window.show();
             window.activateWindow();
             takeIconOnceShown(*window.windowHandle(), QString::fromUtf8(desktopEntry));
             guard.reset();
             status = QApplication::exec();
         } catch (const RuntimeError &error) {
-            releaseHeldMessages();
             guard.reset();
             seam().treat(error, nullptr);
             status = EXIT_FAILURE;

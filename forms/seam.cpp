@@ -29,7 +29,9 @@ void Seam::treat(const RuntimeError &error, QWidget *window)
     const QString program = QCoreApplication::applicationName();
     std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.what());
     std::fflush(stderr);
-    QMessageBox::critical(window, program, error.message());
+    // A box needs memory, and Qt crashes where an allocation fails under it.
+    if (error.shortage() != Shortage::Memory)
+        QMessageBox::critical(window, program, error.message());
     // The seam in place, which may be a test's that replaces only the end.
     seam().end(1);
 }

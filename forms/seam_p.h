@@ -26,7 +26,8 @@ public:
     // The circle a drawing operation is about to draw, in twips, as it was asked.
     virtual void drawing(const QWidget &window, float x, float y, float radius);
     // The one treatment of a run-time error: the message on stderr and in a
-    // modal message box over `window`, then end(1).
+    // modal message box over `window`, then end(1); the box only where the
+    // error is not a shortage of memory.
     virtual void treat(const RuntimeError &error, QWidget *window);
     // Leaves the event loop; the program's process then exits with `status`.
     virtual void end(int status);

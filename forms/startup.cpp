@@ -1,6 +1,8 @@
 #include "startup_p.h"
 
 #include "displayloss_p.h"
+#include "processend_p.h"
+#include "standardstreams_p.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qfileinfo.h>
@@ -11,14 +13,12 @@
 #include <QtGui/qscreen.h>
 #include <QtWidgets/qwidget.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace forms::detail {
@@ -31,11 +31,24 @@ namespace {
     endWithText(line.constData(), (unsigned long)line.size());
 }
 
-struct HeldMessage {
-    QtMsgType type;
+// A copy of what a message's context points to, which may be null: Qt's
+// message pattern prints a category that is there, even an empty one.
+struct HeldContext {
     QByteArray file, function, category;
     int line;
+
+    static const char *orNull(const QByteArray &text) { return text.isNull() ? nullptr : text.constData(); }
+    QMessageLogContext context() const
+    {
+        return QMessageLogContext(orNull(file), line, orNull(function), orNull(category));
+    }
+};
+
+struct HeldMessage {
+    QtMsgType type;
+    HeldContext context;
     QString text;
+    qint64 keptBefore; // what the libraries had written to stderr by then
 };
 
 const char *startingProgram = nullptr;
@@ -43,23 +56,59 @@ QtMessageHandler passOn = nullptr;
 // Messages come from Qt's own threads too.
 std::mutex heldLock;
 bool holding = false;
-bool platformStarting = false;
 std::vector<HeldMessage> &held()
 {
     static std::vector<HeldMessage> messages;
     return messages;
 }
 
-// Called with heldLock held.
+// Called with heldLock held. Qt's messages and what the libraries wrote to
+// stderr go out in the order they came.
 void passOnHeld()
 {
+    restoreStandardError();
     for (const HeldMessage &message : held()) {
-        const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
-                                         message.category.constData());
-        passOn(message.type, context, message.text);
+        passOnKept(message.keptBefore);
+        passOn(message.type, message.context.context(), message.text);
     }
+    passOnKept();
     held().clear();
     holding = false;
+}
+
+// An X server that refuses a connection says why, which libxcb writes to
+// stderr just before Qt says that it could not connect.
+QString refusedByX(const HeldMessage &message, const QString &said)
+{
+    static const QString notConnected = QStringLiteral("could not connect to display ");
+    if (message.context.category != "qt.qpa.xcb" || !message.text.startsWith(notConnected))
+        return {};
+    const QString display = message.text.mid(notConnected.size()).trimmed();
+    QString why = QStringLiteral("the X server of display %1 refused the connection (%2)").arg(display, said);
+    QString authority = qEnvironmentVariable("XAUTHORITY");
+    if (authority.isEmpty() && !qEnvironmentVariableIsEmpty("HOME"))
+        authority = qEnvironmentVariable("HOME") + QStringLiteral("/.Xauthority");
+    if (authority.isEmpty())
+        return why;
+    const QFileInfo file(authority);
+    if (!file.exists())
+        return why + QStringLiteral("; the authority file %1 does not exist").arg(authority);
+    if (!file.isFile())
+        return why + QStringLiteral("; the authority file %1 is not a file").arg(authority);
+    if (!file.isReadable())
+        return why + QStringLiteral("; the authority file %1 cannot be read").arg(authority);
+    return why + QStringLiteral(" with the authority file %1").arg(authority);
+}
+
+// A platform's reason, with what the library under it wrote to stderr as it
+// failed, just before.
+QString reasonWithLibrary(const HeldMessage &message, qint64 keptBefore)
+{
+    const QString said = QString::fromLocal8Bit(kept(keptBefore, message.keptBefore)).simplified();
+    if (said.isEmpty())
+        return message.text.trimmed();
+    const QString refusal = refusedByX(message, said);
+    return refusal.isEmpty() ? message.text.trimmed() + QStringLiteral(": ") + said : refusal;
 }
 
 // Qt tries the platforms in turn, the one the session asks for first. For
@@ -69,13 +118,16 @@ void passOnHeld()
 QString reasonFor(const QString &fatal)
 {
     const HeldMessage *own = nullptr;
+    qint64 keptBeforeOwn = 0, keptBefore = 0;
     for (const HeldMessage &message : held()) {
-        if (message.category != "qt.qpa.plugin") {
-            own = own ? own : &message;
+        const qint64 keptSince = std::exchange(keptBefore, message.keptBefore); // the message before
+        if (message.context.category != "qt.qpa.plugin") {
+            if (!own)
+                own = &message, keptBeforeOwn = keptSince;
             continue;
         }
         if (own)
-            return own->text.trimmed();
+            break;
         if (message.type != QtWarningMsg)
             return message.text.trimmed();
         // "Could not find the Qt platform plugin "wayland" in """
@@ -83,7 +135,7 @@ QString reasonFor(const QString &fatal)
         return name.isEmpty() ? message.text.trimmed()
                               : QStringLiteral("Qt's platform plugin \"%1\" is not installed").arg(name);
     }
-    return own ? own->text.trimmed() : fatal.section(u'\n', 0, 0).trimmed();
+    return own ? reasonWithLibrary(*own, keptBeforeOwn) : fatal.section(u'\n', 0, 0).trimmed();
 }
 
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -100,13 +152,12 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &te
     }
     {
         const std::lock_guard lock(heldLock);
-        // The reason stands for all that the platforms said.
-        if (type == QtFatalMsg && platformStarting)
-            fail(startingProgram, QStringLiteral("cannot open the window system: ") + reasonFor(text));
+        // The reason stands for all that the platforms and the libraries said.
         if (type == QtFatalMsg && holding)
-            passOnHeld();
+            fail(startingProgram, QStringLiteral("cannot open the window system: ") + reasonFor(text));
         if (holding) {
-            held().push_back({type, context.file, context.function, context.category, context.line, text});
+            held().push_back(
+                {type, {context.file, context.function, context.category, context.line}, text, keptSoFar()});
             return;
         }
     }
@@ -114,17 +165,6 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &te
 }
 
 } // namespace
-
-void openStandardStreams()
-{
-    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // The lowest free descriptor is the one just found closed.
-        if (open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY) != descriptor)
-            std::_Exit(EXIT_FAILURE); // nowhere to say so
-    }
-}
 
 void checkScaleFactor(const char *program)
 {
@@ -142,17 +182,10 @@ void holdMessagesWhileStarting(const char *program)
 {
     startingProgram = program;
     holding = true;
-    platformStarting = true;
     passOn = qInstallMessageHandler(handle);
     // Whatever ends the process before the application stands, what Qt had
     // to say is said.
     std::atexit([] { releaseHeldMessages(); });
-}
-
-void platformStarted()
-{
-    const std::lock_guard lock(heldLock);
-    platformStarting = false;
 }
 
 void releaseHeldMessages()

@@ -42,31 +42,50 @@ std::vector<QPoint> ringAround(qreal radius)
     return ring;
 }
 
-} // namespace
-
-Surface::Surface(const QRect &clientArea, qreal devicePixelRatio, QColor background, QColor foreground)
-    : m_image(deviceSize(clientArea.size(), devicePixelRatio), QImage::Format_RGB32), m_ratio(devicePixelRatio),
-      m_clientArea(clientArea), m_background(background), m_ink(foreground.rgb())
+// Null where the memory cannot be had; Qt says so too.
+QImage blank(QSize device, qreal ratio, QColor background)
 {
-    m_image.setDevicePixelRatio(m_ratio);
-    m_image.fill(m_background);
+    QImage image(device, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    return image;
 }
 
-void Surface::fit(const QRect &clientArea)
+} // namespace
+
+std::unique_ptr<Surface> Surface::make(const QRect &clientArea, qreal devicePixelRatio, QColor background,
+                                       QColor foreground)
+{
+    QImage image = blank(deviceSize(clientArea.size(), devicePixelRatio), devicePixelRatio, background);
+    if (image.isNull())
+        return nullptr;
+    return std::unique_ptr<Surface>(
+        new Surface(std::move(image), devicePixelRatio, clientArea, background, foreground));
+}
+
+Surface::Surface(QImage image, qreal devicePixelRatio, const QRect &clientArea, QColor background, QColor foreground)
+    : m_image(std::move(image)), m_ratio(devicePixelRatio), m_clientArea(clientArea), m_background(background),
+      m_ink(foreground.rgb())
+{}
+
+bool Surface::fit(const QRect &clientArea)
 {
     if (clientArea == m_clientArea)
-        return;
-    m_clientArea = clientArea;
+        return true;
     const QSize grown = m_image.size().expandedTo(deviceSize(clientArea.size(), m_ratio));
-    if (grown == m_image.size())
-        return;
-    QImage larger(grown, QImage::Format_RGB32);
-    larger.fill(m_background);
-    larger.setDevicePixelRatio(m_ratio);
-    QPainter copy(&larger);
-    copy.drawImage(QRectF(QPointF(0, 0), m_image.deviceIndependentSize()), m_image);
-    copy.end();
-    m_image = std::move(larger);
+    if (grown != m_image.size()) {
+        QImage larger = blank(grown, m_ratio, m_background);
+        if (larger.isNull())
+            return false;
+        QPainter copy(&larger);
+        copy.drawImage(QRectF(QPointF(0, 0), m_image.deviceIndependentSize()), m_image);
+        copy.end();
+        m_image = std::move(larger);
+    }
+    m_clientArea = clientArea;
+    return true;
 }
 
 QRect Surface::deviceClip() const
@@ -112,8 +131,11 @@ QRect Surface::drawCircle(QPointF centre, qreal radius)
 
 void Surface::paint(QPainter &window, const QRect &area) const
 {
-    const QRectF source(QPointF(area.topLeft()) * m_ratio, QSizeF(area.size()) * m_ratio);
-    window.drawImage(QRectF(area), m_image, source);
+    const QRect held = area & QRectF(QPointF(0, 0), m_image.deviceIndependentSize()).toAlignedRect();
+    if (held != area)
+        window.fillRect(area, m_background);
+    const QRectF source(QPointF(held.topLeft()) * m_ratio, QSizeF(held.size()) * m_ratio);
+    window.drawImage(QRectF(held), m_image, source);
 }
 
 } // namespace forms::detail

@@ -3,6 +3,7 @@
 #include <QtGui/qimage.h>
 #include <QtGui/qpainter.h>
 
+#include <memory>
 #include <vector>
 
 namespace forms::detail {
@@ -14,23 +15,29 @@ namespace forms::detail {
 // any scale factor.
 class Surface {
 public:
-    Surface(const QRect &clientArea, qreal devicePixelRatio, QColor background, QColor foreground);
+    // Null where the memory for the drawing cannot be had.
+    static std::unique_ptr<Surface> make(const QRect &clientArea, qreal devicePixelRatio, QColor background,
+                                         QColor foreground);
 
     // Follows the window's client area: grows to hold it, keeping the drawing,
     // and keeps drawing inside it. It never shrinks, so a window made smaller
     // and then larger again gets its drawing back; what was drawn outside the
-    // client area at the time leaves no mark, then or later.
-    void fit(const QRect &clientArea);
+    // client area at the time leaves no mark, then or later. False where the
+    // memory for a larger drawing cannot be had: the drawing stays as it was,
+    // and so does the part of the window it covers.
+    bool fit(const QRect &clientArea);
 
     // A whole circle in the foreground colour, centre and radius in the
     // window's pixels. Returns the rectangle of the window it may have
     // changed: empty when the circle lies wholly outside the client area.
     QRect drawCircle(QPointF centre, qreal radius);
 
-    // Copies `area` of the drawing onto the window.
+    // Copies `area` of the drawing onto the window; the background where the
+    // drawing does not reach.
     void paint(QPainter &window, const QRect &area) const;
 
 private:
+    Surface(QImage image, qreal devicePixelRatio, const QRect &clientArea, QColor background, QColor foreground);
     QRect deviceClip() const;
 
     QImage m_image;

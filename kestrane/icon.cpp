@@ -9,11 +9,12 @@
 QImage programIcon()
 {
     constexpr int size = 24;
-    forms::detail::Surface surface(QRect(0, 0, size, size), 1.0, QColor(0xef, 0xef, 0xef), Qt::black);
+    const auto surface =
+        forms::detail::Surface::make(QRect(0, 0, size, size), 1.0, QColor(0xef, 0xef, 0xef), Qt::black);
     for (const QPoint centre : {QPoint(4, 19), QPoint(9, 14), QPoint(14, 9), QPoint(19, 4)})
-        surface.drawCircle(centre, 3);
+        surface->drawCircle(centre, 3);
     QImage icon(size, size, QImage::Format_ARGB32);
     QPainter painter(&icon);
-    surface.paint(painter, icon.rect());
+    surface->paint(painter, icon.rect());
     return icon;
 }

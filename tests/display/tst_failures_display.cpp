@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -18,6 +19,7 @@ const QString movePath = QStringLiteral(MOVE_PROGRAM);
 const QString kestranePath = QStringLiteral(KESTRANE_PROGRAM);
 const QString faultyMovePath = QStringLiteral(FAULTY_MOVE_PROGRAM);
 const QString faultyKestranePath = QStringLiteral(FAULTY_KESTRANE_PROGRAM);
+const QStringList staleConnectionsAndMany{u"--stale-x11"_qs, u"--stale-wayland"_qs, u"--descriptors"_qs, u"5000"_qs};
 
 bool isKestrane(const QString &path)
 {
@@ -65,6 +67,17 @@ class TestFailuresDisplay : public DisplayTest {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_RUNTIME_DIR"_qs, runtime.path());
         return environment;
+    }
+
+    // Starts `path` on the session, inheriting what `inherited` gives
+    // (tests/support/inheriting.cpp).
+    std::unique_ptr<QProcess> launchInheriting(const QStringList &inherited, const QString &path,
+                                               const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        if (inherited.isEmpty())
+            return session->launch(path, arguments, environment);
+        return session->launch(QStringLiteral(INHERITING_PROGRAM), inherited + QStringList{path} + arguments,
+                               environment);
     }
 
     QTemporaryDir runtime;
@@ -125,28 +138,38 @@ private Q_SLOTS:
     // have made them on a display that had just gone: with the display gone
     // it is the loss, said in one line; with the display there it is a
     // fault, and stays one.
+    // With stale connections to where the displays listen inherited, and so
+    // many descriptors that the program's own connection lands above them,
+    // it is still the program's own connection that tells.
     void faultWhileStarting_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("displayGone");
+        QTest::addColumn<QStringList>("inherited");
         QTest::addColumn<QByteArray>("said");
-        QTest::newRow("Move, display gone") << faultyMovePath << true << QByteArray("Move: the X11 connection broke\n");
-        QTest::newRow("Kestrane, display gone")
-            << faultyKestranePath << true << QByteArray("Kestrane: the X11 connection broke\n");
-        QTest::newRow("Move, display there") << faultyMovePath << false << QByteArray();
-        QTest::newRow("Kestrane, display there") << faultyKestranePath << false << QByteArray();
+        const QStringList nothing, staleAndMany = staleConnectionsAndMany;
+        for (const auto &[inheriting, inherited] : {std::pair{"", nothing}, std::pair{", inheriting", staleAndMany}}) {
+            QTest::addRow("Move, display gone%s", inheriting)
+                << faultyMovePath << true << inherited << QByteArray("Move: the X11 connection broke\n");
+            QTest::addRow("Kestrane, display gone%s", inheriting)
+                << faultyKestranePath << true << inherited << QByteArray("Kestrane: the X11 connection broke\n");
+            QTest::addRow("Move, display there%s", inheriting) << faultyMovePath << false << inherited << QByteArray();
+            QTest::addRow("Kestrane, display there%s", inheriting)
+                << faultyKestranePath << false << inherited << QByteArray();
+        }
     }
     void faultWhileStarting()
     {
         QFETCH(QString, path);
         QFETCH(bool, displayGone);
+        QFETCH(QStringList, inherited);
         QFETCH(QByteArray, said);
         QProcessEnvironment environment = quietEnvironment();
         // So that AddressSanitizer leaves a fault to the program and then to
         // the system, as without it.
         if (environment.contains(u"ASAN_OPTIONS"_qs))
             environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) + u":handle_segv=0"_qs);
-        program = session->launch(path, {u"DefaultInstance"_qs, u"fault"_qs}, environment);
+        program = launchInheriting(inherited, path, {u"DefaultInstance"_qs, u"fault"_qs}, environment);
         QVERIFY(program->waitForStarted());
         QVERIFY2(program->waitForReadyRead(10000), program->readAllStandardError().constData());
         QCOMPARE(program->readLine(), QByteArray("faulting\n"));
@@ -165,6 +188,29 @@ private Q_SLOTS:
         }
     }
 
+    // A drawing that cannot have the memory it needs is a run-time error of
+    // the drawing, said on stderr, and the program ends with status 1; the
+    // message box is left out, since it would need memory too. The program
+    // is held to the address space it has, and a little more, once it runs.
+    void drawingWithoutMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves terabytes of address space");
+#endif
+        XWindow window = 0;
+        startProgram(*session, program, window, titleOf(kestranePath), kestranePath, {}, 10000, quietEnvironment());
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilSettled(*session, *program);
+        // Less than the drawing of the window's 312 x 213 pixels takes.
+        const qint64 room = 200 * 1024;
+        const rlimit limit{rlim_t(statusKiB(statusOf(program->processId()), "VmSize") * 1024 + room), RLIM_INFINITY};
+        QVERIFY(prlimit(pid_t(program->processId()), RLIMIT_AS, &limit, nullptr) == 0);
+        session->movePointer(session->clientGeometry(window).topLeft() + QPoint(50, 50));
+        verifyFailure(*program, "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): not enough memory "
+                                "for the window's drawing\n");
+    }
+
     // Losing the display ends the program at once with one line on stderr
     // that names it, after what it had said before, and status 1: no hang,
     // no crash signal, no line of Qt's or Xlib's.
@@ -174,22 +220,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<State>("state");
         QTest::addColumn<Loss>("loss");
+        QTest::addColumn<QStringList>("inherited");
         QTest::addColumn<QByteArray>("said");
         const QByteArray moveLost = "Move: the X11 connection broke\n";
         const QByteArray kestraneLost = "Kestrane: the X11 connection broke\n";
-        const std::tuple<const char *, QString, State, QByteArray> cases[] = {
-            {"Move, idle", movePath, State::Idle, moveLost},
-            {"Kestrane, idle", kestranePath, State::Idle, kestraneLost},
-            {"Kestrane, during a burst of moves", kestranePath, State::DuringMoves, kestraneLost},
-            {"Move, during presses", movePath, State::DuringMoves, moveLost},
-            {"Kestrane, under a message box", faultyKestranePath, State::UnderMessageBox,
+        const QStringList nothing, staleAndMany = staleConnectionsAndMany;
+        const QStringList many{u"--descriptors"_qs, u"5000"_qs};
+        const std::tuple<const char *, QString, State, QStringList, QByteArray> cases[] = {
+            {"Move, idle", movePath, State::Idle, nothing, moveLost},
+            {"Kestrane, idle", kestranePath, State::Idle, nothing, kestraneLost},
+            {"Kestrane, during a burst of moves", kestranePath, State::DuringMoves, nothing, kestraneLost},
+            {"Move, during presses", movePath, State::DuringMoves, nothing, moveLost},
+            {"Kestrane, under a message box", faultyKestranePath, State::UnderMessageBox, nothing,
              "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault\n" + kestraneLost},
-            {"Move, under a message box", faultyMovePath, State::UnderMessageBox,
+            {"Move, under a message box", faultyMovePath, State::UnderMessageBox, nothing,
              "Move: run-time error in frmMove (imgCup, MoveControl): injected fault\n" + moveLost},
+            {"Kestrane, idle, inheriting 5000 descriptors", kestranePath, State::Idle, many, kestraneLost},
+            {"Move, during presses, inheriting stale connections and 5000 descriptors", movePath,
+             State::DuringMoves, staleAndMany, moveLost},
         };
-        for (const auto &[name, path, state, said] : cases) {
-            QTest::addRow("%s, server killed", name) << path << state << Loss::ServerKilled << said;
-            QTest::addRow("%s, connection closed", name) << path << state << Loss::ConnectionClosed << said;
+        for (const auto &[name, path, state, inherited, said] : cases) {
+            QTest::addRow("%s, server killed", name) << path << state << Loss::ServerKilled << inherited << said;
+            QTest::addRow("%s, connection closed", name)
+                << path << state << Loss::ConnectionClosed << inherited << said;
         }
         // clang-format on
     }
@@ -198,15 +251,16 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(State, state);
         QFETCH(Loss, loss);
+        QFETCH(QStringList, inherited);
         QFETCH(QByteArray, said);
         const bool faulty = state == State::UnderMessageBox;
         const bool kestrane = isKestrane(path);
         const QStringList arguments =
             faulty ? QStringList{kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs} : QStringList{};
-        XWindow window = 0;
-        startProgram(*session, program, window, titleOf(path), path, arguments, 10000, quietEnvironment());
-        if (QTest::currentTestFailed())
-            return;
+        program = launchInheriting(inherited, path, arguments, quietEnvironment());
+        QVERIFY(program->waitForStarted());
+        const XWindow window = session->waitForWindow(titleOf(path));
+        QVERIFY2(window, program->readAllStandardError().constData());
         const QRect client = session->clientGeometry(window);
         waitUntilSettled(*session, *program);
         if (state == State::DuringMoves && kestrane) {

@@ -1,10 +1,13 @@
 #include "display_test.h"
 #include "marks.h"
 
+#include <QtCore/qdir.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <tuple>
@@ -122,13 +125,10 @@ private Q_SLOTS:
             closeAndVerifyExit(session, window, program);
             return;
         }
-        // Without XDG_RUNTIME_DIR, as in a chroot or over ssh: Qt's warning
-        // of it, said as the platform starts, must not join the one line.
-        auto program =
-            session.launch(path, {}, changed(QProcessEnvironment::systemEnvironment(), {"-XDG_RUNTIME_DIR"}));
+        auto program = session.launch(path);
         QVERIFY(program->waitForStarted());
         verifyExit(*program, 1);
-        QCOMPARE(program->readAllStandardError(), line + '\n');
+        QCOMPARE(program->readAllStandardError().trimmed().split('\n').last(), line);
     }
 
     // The display's connection must not take descriptor 2, where Qt's
@@ -156,6 +156,123 @@ private Q_SLOTS:
             return;
         }
         closeAndVerifyExit(*session, window, program);
+    }
+
+    // Descriptors a program inherits are not its own, whatever they are
+    // connected to: stale connections to where its displays listen, or so
+    // many that its own connection lands above a thousand. It starts, goes
+    // on while Qt speaks at every move it reports, and ends as a user ends it.
+    void withInheritedDescriptors_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("inherited");
+        const std::pair<const char *, QStringList> inheritances[] = {
+            {"a stale X11 connection", {u"--stale-x11"_qs}},
+            {"a stale Wayland connection", {u"--stale-wayland"_qs}},
+            {"5000 descriptors", {u"--descriptors"_qs, u"5000"_qs}},
+            {"all of them", {u"--stale-x11"_qs, u"--stale-wayland"_qs, u"--descriptors"_qs, u"5000"_qs}},
+        };
+        for (const auto &[name, inherited] : inheritances) {
+            QTest::addRow("Move, %s", name) << QStringLiteral(MOVE_PROGRAM) << u"Programa Move"_qs << inherited;
+            QTest::addRow("Kestrane, %s", name)
+                << QStringLiteral(KESTRANE_PROGRAM) << u"Programa MouseMove"_qs << inherited;
+        }
+    }
+    void withInheritedDescriptors()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(QStringList, inherited);
+        std::unique_ptr<XSession> session;
+        openSession(session, XSession::WindowManager::Bare);
+        if (QTest::currentTestFailed())
+            return;
+        // A runtime folder of the test's own, where the stale Wayland
+        // connection's listener was.
+        QTemporaryDir runtimeFolder;
+        QVERIFY(runtimeFolder.isValid());
+        const QProcessEnvironment environment = changed(QProcessEnvironment::systemEnvironment(),
+                                                        {"XDG_RUNTIME_DIR=" + runtimeFolder.path(), "-WAYLAND_DISPLAY",
+                                                         "QT_LOGGING_RULES=qt.qpa.input.events=true"});
+        std::unique_ptr<QProcess> program;
+        XWindow window = 0;
+        startProgram(*session, program, window, title, QStringLiteral(INHERITING_PROGRAM),
+                     inherited + QStringList{path}, 10000, environment);
+        if (QTest::currentTestFailed()) {
+            stop(program);
+            return;
+        }
+        const QRect client = session->clientGeometry(window);
+        std::vector<QPoint> points;
+        for (int i = 0; i < 20; ++i)
+            points.push_back(client.topLeft() + QPoint(20 + 5 * i, 20));
+        session->movePointerThrough(points);
+        waitUntilSettled(*session, *program);
+        QVERIFY2(program->state() == QProcess::Running, program->readAllStandardError().constData());
+        closeAndVerifyExit(*session, window, program);
+    }
+
+    // An X server that lets in only those with its cookie, refusing a
+    // program: one line that says so and names the authority file.
+    void refusedByTheXServer_data()
+    {
+        QTest::addColumn<QString>("authority"); // a file name in the test's folder, or none
+        QTest::addColumn<QString>("line");      // with %1 for the folder
+        const QString refused = u"cannot open the window system: the X server of display %2 refused the connection"_qs;
+        const QString noCookie = refused + u" (Authorization required, but no authorization protocol specified)"_qs;
+        const std::tuple<const char *, QString, QString> cases[] = {
+            {"a wrong cookie", u"wrong"_qs,
+             refused + u" (Invalid MIT-MAGIC-COOKIE-1 key) with the authority file %1/wrong"_qs},
+            {"garbage", u"garbage"_qs, noCookie + u" with the authority file %1/garbage"_qs},
+            {"a missing file", u"missing"_qs, noCookie + u"; the authority file %1/missing does not exist"_qs},
+            {"a directory", u"folder"_qs, noCookie + u"; the authority file %1/folder is not a file"_qs},
+            {"none, and none at home", QString(), noCookie + u"; the authority file %1/.Xauthority does not exist"_qs},
+        };
+        for (const auto &[name, authority, line] : cases) {
+            QTest::addRow("Move, %s", name) << authority << u"Move: "_qs + line;
+            QTest::addRow("Kestrane, %s", name) << authority << u"Kestrane: "_qs + line;
+        }
+        // Root reads any file.
+        if (geteuid() != 0) {
+            const QString line = noCookie + u"; the authority file %1/unreadable cannot be read"_qs;
+            QTest::newRow("Move, an unreadable file") << u"unreadable"_qs << u"Move: "_qs + line;
+            QTest::newRow("Kestrane, an unreadable file") << u"unreadable"_qs << u"Kestrane: "_qs + line;
+        }
+    }
+    void refusedByTheXServer()
+    {
+        QFETCH(QString, authority);
+        QFETCH(QString, line);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto cookieFile = [&](const QString &name, const QByteArray &contents) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(contents), contents.size());
+        };
+        // Entries for any display (FamilyWild), as xauth writes them.
+        auto entry = [](const QByteArray &cookie) {
+            const QByteArray name = "MIT-MAGIC-COOKIE-1";
+            auto counted = [](const QByteArray &bytes) {
+                return QByteArray(1, char(bytes.size() >> 8)) + char(bytes.size() & 0xff) + bytes;
+            };
+            return QByteArray("\xff\xff") + counted({}) + counted({}) + counted(name) + counted(cookie);
+        };
+        cookieFile(u"good"_qs, entry(QByteArray(16, 'g')));
+        cookieFile(u"wrong"_qs, entry(QByteArray(16, 'w')));
+        cookieFile(u"garbage"_qs, QByteArray("not an authority file\n").repeated(4));
+        cookieFile(u"unreadable"_qs, entry(QByteArray(16, 'g')));
+        QVERIFY(QFile::setPermissions(folder.filePath(u"unreadable"_qs), {}));
+        QVERIFY(QDir(folder.path()).mkdir(u"folder"_qs));
+        const auto path = QString::fromUtf8(line.startsWith(u"Move") ? MOVE_PROGRAM : KESTRANE_PROGRAM);
+        XSession session(XSession::WindowManager::Bare, 24, {1024, 768}, folder.filePath(u"good"_qs));
+        QVERIFY2(session.isReady(), qPrintable(session.failure()));
+        QStringList changes{"HOME=" + folder.path(), "XDG_RUNTIME_DIR=" + runtime.path()};
+        changes << (authority.isEmpty() ? u"-XAUTHORITY"_qs : u"XAUTHORITY="_qs + folder.filePath(authority));
+        auto program = session.launch(path, {}, changed(QProcessEnvironment::systemEnvironment(), changes));
+        QVERIFY(program->waitForStarted());
+        verifyFailure(*program, (line.arg(folder.path(), session.displayName()) + u'\n').toLocal8Bit());
     }
 
     // At a font resolution of thousands of dots per inch Qt scales the
@@ -194,10 +311,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         session->setResources("Xft.dpi:\t" + QByteArray::number(dpi) + '\n');
-        // Failing, without XDG_RUNTIME_DIR: Qt's warning of it must not join the one line.
         const QProcessEnvironment environment =
-            changed(QProcessEnvironment::systemEnvironment(),
-                    {line.isEmpty() ? u"XDG_RUNTIME_DIR="_qs + runtime.path() : u"-XDG_RUNTIME_DIR"_qs});
+            changed(QProcessEnvironment::systemEnvironment(), {"XDG_RUNTIME_DIR=" + runtime.path()});
         if (line.isEmpty()) {
             std::unique_ptr<QProcess> program;
             XWindow window = 0;

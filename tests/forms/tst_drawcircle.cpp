@@ -140,6 +140,36 @@ private Q_SLOTS:
         QCOMPARE(drawn().size(), size_t(1));
     }
 
+    // Where the memory for the drawing cannot be had, drawing fails as any
+    // operation does, and what was drawn before stays.
+    void withoutMemoryForTheDrawing_data()
+    {
+        QTest::addColumn<bool>("drawnBefore");
+        QTest::newRow("the first drawing") << false;
+        QTest::newRow("a drawing grown with the window") << true;
+    }
+    void withoutMemoryForTheDrawing()
+    {
+        QFETCH(bool, drawnBefore);
+        const QRect before(97, 47, 6, 6), after(187, 87, 6, 6);
+        if (drawnBefore)
+            draw(1500, 750, 40.0f);                       // at (100, 50)
+        canvas->resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); // a petabyte of pixels
+        try {
+            draw(1500, 750, 40.0f);
+            QFAIL("no run-time error");
+        } catch (const RuntimeError &error) {
+            QCOMPARE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+            QCOMPARE(
+                error.message(),
+                u"run-time error in frmCanvas (frmCanvas, DrawCircle): not enough memory for the window's drawing"_qs);
+        }
+        canvas->resize(200, 100);
+        QCOMPARE(drawn(), drawnBefore ? std::vector<QRect>{before} : std::vector<QRect>{});
+        draw(2850, 1350, 40.0f); // at (190, 90)
+        QCOMPARE(drawn(), drawnBefore ? (std::vector<QRect>{before, after}) : std::vector<QRect>{after});
+    }
+
     void resizeKeepsTheDrawing()
     {
         draw(2850, 1350, 40.0f); // at (190, 90)

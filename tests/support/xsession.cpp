@@ -3,6 +3,7 @@
 #include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qrandom.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qthread.h>
 
 #include <X11/Xatom.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 extern char **environ;
@@ -107,8 +109,25 @@ int ignoreErrors(Display *, XErrorEvent *)
 
 } // namespace
 
-XSession::XSession(WindowManager manager, int depth, QSize screen)
+XSession::XSession(WindowManager manager, int depth, QSize screen, const QString &authority)
 {
+    std::vector<std::string> serverOptions{"-nolisten", "tcp", "-noreset"};
+    // For the session's own connection and its window manager; the programs
+    // are given theirs.
+    const std::optional<QByteArray> testsAuthority =
+        qEnvironmentVariableIsSet("XAUTHORITY") ? std::optional(qgetenv("XAUTHORITY")) : std::nullopt;
+    if (!authority.isEmpty()) {
+        serverOptions.insert(serverOptions.end(), {"-auth", QFile::encodeName(authority).toStdString()});
+        qputenv("XAUTHORITY", QFile::encodeName(authority));
+    }
+    const auto restoreAuthority = qScopeGuard([&] {
+        if (authority.isEmpty())
+            return;
+        if (testsAuthority)
+            qputenv("XAUTHORITY", *testsAuthority);
+        else
+            qunsetenv("XAUTHORITY");
+    });
     const std::string format =
         std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x" + std::to_string(depth);
     // A number of its own, drawn from a wide range: -displayfd alone gives
@@ -123,8 +142,10 @@ XSession::XSession(WindowManager manager, int depth, QSize screen)
         }
         fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
         const int drawn = QRandomGenerator::global()->bounded(1000, 60000);
-        m_server = spawn({"Xvfb", ":" + std::to_string(drawn), "-displayfd", std::to_string(pipeEnds[1]), "-screen",
-                          "0", format, "-nolisten", "tcp", "-noreset"});
+        std::vector<std::string> command{
+            "Xvfb", ":" + std::to_string(drawn), "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", format};
+        command.insert(command.end(), serverOptions.begin(), serverOptions.end());
+        m_server = spawn(command);
         close(pipeEnds[1]);
         if (!m_server) {
             close(pipeEnds[0]);

@@ -16,13 +16,15 @@ class XSession {
 public:
     enum class WindowManager { Bare, Openbox };
 
-    // `depth` is the screen's, in bits a pixel.
-    explicit XSession(WindowManager manager, int depth = 24, QSize screen = {1024, 768});
+    // `depth` is the screen's, in bits a pixel. With an `authority` file,
+    // the server lets in only those that hold a cookie from it.
+    explicit XSession(WindowManager manager, int depth = 24, QSize screen = {1024, 768}, const QString &authority = {});
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
 
     bool isReady() const { return m_display != nullptr; }
+    const QString &displayName() const { return m_name; } // ":1234"
     // The X server's process and the window manager's, where there is one.
     std::vector<qint64> processes() const;
     const QString &failure() const { return m_failure; }

@@ -18,7 +18,9 @@
 #include <vector>
 
 // Both programs started again and again with their display killed from 0 to
-// 150 ms after each start, on X11 (Xvfb) and on Wayland (sway). Each start
+// 150 ms after each start, on X11 (Xvfb) and on Wayland (sway), half of the
+// starts with so many descriptors inherited that their own connection to the
+// display lands above them. Each start
 // ends with one line that names the program and says the display went away,
 // or that it could not be reached when it was gone before, and status 1. The
 // moments of Qt's set-up where a lost display once made it crash, say nothing
@@ -34,6 +36,9 @@ constexpr int batches = 40, startsABatch = 8, latestMs = 150;
 struct Start {
     QString path;
     int delayMs = 0;
+    // With 5000 descriptors inherited, so that its own connection lands
+    // above them (tests/support/inheriting.cpp).
+    bool inheriting = false;
     std::unique_ptr<QProcess> process;
 };
 
@@ -53,16 +58,20 @@ public:
             return m_x->isReady() ? QString() : m_x->failure();
         return m_sway->isReady() ? QString() : m_sway->failure();
     }
-    std::unique_ptr<QProcess> launch(const QString &path) const
+    std::unique_ptr<QProcess> launch(const Start &start) const
     {
+        const QString program = start.inheriting ? QStringLiteral(INHERITING_PROGRAM) : start.path;
+        const QStringList arguments =
+            start.inheriting ? QStringList{u"--descriptors"_qs, u"5000"_qs, start.path} : QStringList{};
         if (m_sway)
-            return m_sway->launch(path, CompositorSession::Platform::Wayland);
+            return m_sway->launch(program, CompositorSession::Platform::Wayland, {},
+                                  CompositorSession::ClientFrame::None, arguments);
         // Without Qt's warning that it has no runtime folder, and without a
         // Wayland display that Qt would prefer.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_RUNTIME_DIR"_qs, m_runtime.path());
         environment.remove(u"WAYLAND_DISPLAY"_qs);
-        return m_x->launch(path, {}, environment);
+        return m_x->launch(program, arguments, environment);
     }
     void kill()
     {
@@ -90,7 +99,7 @@ struct Outcome {
     bool right() const { return kind == u"lost" || kind == u"not reached"; }
 };
 
-Outcome outcome(QProcess &process, Platform platform)
+Outcome outcome(QProcess &process, const QString &path, Platform platform)
 {
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -104,7 +113,7 @@ Outcome outcome(QProcess &process, Platform platform)
         return {u"status %1"_qs.arg(process.exitCode()), said};
     if (said.isEmpty())
         return {u"silent"_qs, said};
-    const QString name = QRegularExpression::escape(nameOf(process.program()));
+    const QString name = QRegularExpression::escape(nameOf(path));
     const QString lost =
         platform == Platform::X11 ? u"the X11 connection broke"_qs : u"the Wayland connection broke"_qs;
     const QString notReached = platform == Platform::X11 ? u"could not connect to display :\\d+"_qs
@@ -156,8 +165,11 @@ private Q_SLOTS:
             // The delays of all starts run evenly from 0 to the latest; each
             // batch takes every one in `batches`, of both programs in turn.
             std::vector<Start> batchStarts;
+            // Both programs in turn, and each pair of them with descriptors
+            // inherited or without.
             for (int k = batch; k < starts; k += batches)
-                batchStarts.push_back({paths[(k + k / batches) % 2], k * latestMs / (starts - 1), nullptr});
+                batchStarts.push_back(
+                    {paths[(k + k / batches) % 2], k * latestMs / (starts - 1), k / batches / 2 % 2 == 1, nullptr});
             std::sort(batchStarts.begin(), batchStarts.end(),
                       [](const Start &a, const Start &b) { return a.delayMs > b.delayMs; });
             BatchDisplay display(platform);
@@ -166,15 +178,16 @@ private Q_SLOTS:
             clock.start();
             for (Start &start : batchStarts) {
                 waitUntil(clock, latestMs - start.delayMs);
-                start.process = display.launch(start.path);
+                start.process = display.launch(start);
             }
             waitUntil(clock, latestMs);
             display.kill();
             for (Start &start : batchStarts) {
-                const Outcome ended = outcome(*start.process, platform);
+                const Outcome ended = outcome(*start.process, start.path, platform);
                 ++counts[ended.kind][std::min(2, start.delayMs * 3 / (latestMs + 1))];
                 if (!ended.right())
-                    wrong << u"%1, display killed %2 ms after it started: %3: %4"_qs.arg(nameOf(start.path))
+                    wrong << u"%1%2, display killed %3 ms after it started: %4: %5"_qs.arg(nameOf(start.path))
+                                 .arg(start.inheriting ? u" inheriting 5000 descriptors"_qs : QString())
                                  .arg(start.delayMs)
                                  .arg(ended.kind, ended.said.trimmed());
             }

@@ -60,36 +60,47 @@ private Q_SLOTS:
         // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<State>("state");
+        QTest::addColumn<QStringList>("inherited"); // tests/support/inheriting.cpp
         QTest::addColumn<QByteArray>("said");
         const QString move = QStringLiteral(MOVE_PROGRAM), kestrane = QStringLiteral(KESTRANE_PROGRAM);
         const QByteArray moveLost = "Move: the Wayland connection broke\n";
         const QByteArray kestraneLost = "Kestrane: the Wayland connection broke\n";
-        const std::tuple<const char *, QString, State, QByteArray> cases[] = {
-            {"Move, idle", move, State::Idle, moveLost},
-            {"Kestrane, idle", kestrane, State::Idle, kestraneLost},
-            {"Kestrane, during a burst of moves", kestrane, State::DuringInput, kestraneLost},
-            {"Move, during presses", move, State::DuringInput, moveLost},
-            {"Kestrane, under a message box", QStringLiteral(FAULTY_KESTRANE_PROGRAM), State::UnderMessageBox,
+        // A connection to sway that sway has dropped, and so many descriptors
+        // that the program's own connection lands above them.
+        const QStringList nothing, many{u"--descriptors"_qs, u"5000"_qs},
+            staleAndMany{u"--stale-wayland"_qs, u"--descriptors"_qs, u"5000"_qs};
+        const std::tuple<const char *, QString, State, QStringList, QByteArray> cases[] = {
+            {"Move, idle", move, State::Idle, nothing, moveLost},
+            {"Kestrane, idle", kestrane, State::Idle, nothing, kestraneLost},
+            {"Kestrane, during a burst of moves", kestrane, State::DuringInput, nothing, kestraneLost},
+            {"Move, during presses", move, State::DuringInput, nothing, moveLost},
+            {"Kestrane, under a message box", QStringLiteral(FAULTY_KESTRANE_PROGRAM), State::UnderMessageBox, nothing,
              "Kestrane: run-time error in frmKestrane (frmKestrane, DrawCircle): injected fault\n" + kestraneLost},
-            {"Move, under a message box", QStringLiteral(FAULTY_MOVE_PROGRAM), State::UnderMessageBox,
+            {"Move, under a message box", QStringLiteral(FAULTY_MOVE_PROGRAM), State::UnderMessageBox, nothing,
              "Move: run-time error in frmMove (imgCup, MoveControl): injected fault\n" + moveLost},
+            {"Kestrane, idle, inheriting 5000 descriptors", kestrane, State::Idle, many, kestraneLost},
+            {"Move, during presses, inheriting a stale connection and 5000 descriptors", move, State::DuringInput,
+             staleAndMany, moveLost},
         };
-        for (const auto &[name, path, state, said] : cases)
-            QTest::newRow(name) << path << state << said;
+        for (const auto &[name, path, state, inherited, said] : cases)
+            QTest::newRow(name) << path << state << inherited << said;
         // clang-format on
     }
     void compositorKilled()
     {
         QFETCH(QString, path);
         QFETCH(State, state);
+        QFETCH(QStringList, inherited);
         QFETCH(QByteArray, said);
         const bool kestrane = said.startsWith("Kestrane");
         const bool faulty = state == State::UnderMessageBox;
         QStringList arguments;
         if (faulty)
             arguments << (kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs);
-        program = session->launch(path, CompositorSession::Platform::Wayland, {}, CompositorSession::ClientFrame::None,
-                                  arguments);
+        const bool inheriting = !inherited.isEmpty();
+        program = session->launch(inheriting ? QStringLiteral(INHERITING_PROGRAM) : path,
+                                  CompositorSession::Platform::Wayland, {}, CompositorSession::ClientFrame::None,
+                                  inheriting ? inherited + QStringList{path} + arguments : arguments);
         QVERIFY(program->waitForStarted());
         const QRect window = session->place(kestrane ? kestraneTitle : moveTitle, origin);
         QVERIFY2(!window.isEmpty(), program->readAllStandardError().constData());
