@@ -1,12 +1,11 @@
 # The programs, read from programs.list: MOUSEDEMOS_PROGRAMS holds their
-# names, and for each name MOUSEDEMOS_<name>_FOLDER, _EXIT_KEY and _TITLE.
+# names, and for each name MOUSEDEMOS_<name>_FOLDER and _TITLE. The exit
+# key is checked here for the shell scripts that read the list too.
 # What a program's folder must hold is checked here, so that a program added
 # to the list without a part, or a folder that makes a program the list does
 # not name, stops configure instead of going unbuilt or unchecked.
-set(MOUSEDEMOS_PROGRAM_LIST ${CMAKE_CURRENT_LIST_DIR}/../programs.list)
-cmake_path(NORMAL_PATH MOUSEDEMOS_PROGRAM_LIST)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MOUSEDEMOS_PROGRAM_LIST})
-file(STRINGS ${MOUSEDEMOS_PROGRAM_LIST} lines)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/programs.list)
+file(STRINGS ${PROJECT_SOURCE_DIR}/programs.list lines)
 
 # What each program's folder holds besides its code: the desktop's menu
 # entry, the software centre's listing and the manual page, as templates
@@ -35,7 +34,6 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "programs.list: ${name}'s folder would be ${folder}/, which holds ${folder} of every program")
   endif()
   set(MOUSEDEMOS_${name}_FOLDER ${folder})
-  set(MOUSEDEMOS_${name}_EXIT_KEY ${CMAKE_MATCH_2})
   set(MOUSEDEMOS_${name}_TITLE "${CMAKE_MATCH_3}")
   list(APPEND MOUSEDEMOS_PROGRAMS ${name})
   set(missing "")
@@ -55,8 +53,8 @@ if(NOT MOUSEDEMOS_PROGRAMS)
 endif()
 
 # A folder that makes a program is in the list.
-file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt)
-foreach(file IN LISTS folders)
+file(GLOB builds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt)
+foreach(file IN LISTS builds)
   file(STRINGS ${file} makes REGEX "^[ \t]*add_program\\(")
   cmake_path(GET file PARENT_PATH folder)
   cmake_path(GET folder FILENAME folder)

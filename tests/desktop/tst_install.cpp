@@ -179,8 +179,8 @@ private Q_SLOTS:
 
     // What a software centre lists: valid at the validator's most exacting,
     // and naming the installed entry and program, this version and
-    // screenshots kept in doc/screenshots. The ids carry capitals, which the validator only
-    // hints against: they are the project's decided identity.
+    // screenshots kept in doc/screenshots. The ids carry capitals, which the
+    // validator only hints against: they are the project's decided identity.
     void listings_data() { addPrograms(); }
     void listings()
     {
