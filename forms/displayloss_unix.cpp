@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -68,6 +69,34 @@ std::atomic<bool> connected = false;
 int ownConnection = -1;
 DisplayKind ownDisplay = DisplayKind::X11;
 std::atomic<xcb_connection_t *> xConnection = nullptr;
+
+// The X libraries, taken where Qt's X11 platform takes them from. Linked to
+// the program, they would stand in the dynamic loader's way for every symbol
+// it binds at start-up, Qt's own included; opened here, they stay out of
+// that search. Null where DISPLAY names no display.
+struct XLibraries {
+    decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
+    decltype(&xcb_parse_display) parseDisplay = nullptr;
+    decltype(&xcb_connection_has_error) hasError = nullptr;
+    decltype(&xcb_get_file_descriptor) descriptor = nullptr;
+};
+XLibraries xLibraries;
+
+template <class Function>
+void lookUp(void *library, const char *name, Function &function)
+{
+    function = library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+}
+
+void openXLibraries()
+{
+    void *const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    void *const xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    lookUp(xlib, "XSetIOErrorHandler", xLibraries.setIOErrorHandler);
+    lookUp(xcb, "xcb_parse_display", xLibraries.parseDisplay);
+    lookUp(xcb, "xcb_connection_has_error", xLibraries.hasError);
+    lookUp(xcb, "xcb_get_file_descriptor", xLibraries.descriptor);
+}
 
 void note(DisplayKind display, const QByteArray &path, bool abstract)
 {
@@ -237,11 +266,14 @@ void noteDisplays(const char *program)
     });
     std::sort(inherited.begin(), inherited.end(),
               [](const Inherited &a, const Inherited &b) { return a.descriptor < b.descriptor; });
-    // For the opening of the display, where Qt's own is not yet in place.
-    XSetIOErrorHandler(xConnectionBroken);
     char *host = nullptr;
     int number = 0;
-    if (xcb_parse_display(nullptr, &host, &number, nullptr)) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        openXLibraries();
+    // For the opening of the display, where Qt's own is not yet in place.
+    if (xLibraries.setIOErrorHandler)
+        xLibraries.setIOErrorHandler(xConnectionBroken);
+    if (xLibraries.parseDisplay && xLibraries.parseDisplay(nullptr, &host, &number, nullptr)) {
         // On this machine, through its sockets; a display across the network
         // is not followed.
         if (host[0] == '\0' || std::strcmp(host, "unix") == 0) {
@@ -274,11 +306,12 @@ void noteDisplays(const char *program)
 void watchOwnConnection()
 {
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && x11->connection()) {
+    if (x11 && x11->connection() && xLibraries.descriptor) {
         xConnection = x11->connection();
-        ownConnection = xcb_get_file_descriptor(x11->connection());
+        ownConnection = xLibraries.descriptor(x11->connection());
         ownDisplay = DisplayKind::X11;
-        XSetIOErrorHandler(xConnectionBroken);
+        if (xLibraries.setIOErrorHandler)
+            xLibraries.setIOErrorHandler(xConnectionBroken);
     } else if (QGuiApplication::platformName().startsWith(u"wayland")) {
         ownConnection = waylandConnection();
         ownDisplay = DisplayKind::Wayland;
@@ -289,7 +322,7 @@ void watchOwnConnection()
 
 std::optional<DisplayKind> lostDisplay()
 {
-    if (xcb_connection_t *connection = xConnection.load(); connection && xcb_connection_has_error(connection))
+    if (xcb_connection_t *connection = xConnection.load(); connection && xLibraries.hasError(connection))
         return DisplayKind::X11;
     if (!connected)
         return lostWhileConnecting();
