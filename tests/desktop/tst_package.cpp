@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(source.waitForFinished(60000));
         QVERIFY2(source.exitCode() == 0, source.readAllStandardError().constData());
         const QString archive = work.filePath(u"mousedemos_%1.tar.xz"_qs.arg(QStringLiteral(PROJECT_VERSION)));
-        QStringList entries =
+        const QStringList entries =
             QString::fromUtf8(run(u"tar"_qs, {u"--list"_qs, u"--file"_qs, archive})).split(u'\n', Qt::SkipEmptyParts);
         const QString top = QFileInfo(tree).fileName() + u'/';
         for (const QString &path : kept)
