@@ -193,10 +193,10 @@ private Q_SLOTS:
                  description.constData());
     }
 
-    // The libraries from their symbols; by name, the X libraries that forms
-    // opens to watch the display and Qt's X11 platform plugin, which Qt loads
-    // at run time; the Wayland one recommended. The font comes through Qt's
-    // fontconfig, whose configuration depends on a choice of fonts.
+    // The libraries from their symbols; the X libraries, which the programs
+    // open at run time, and Qt's X11 platform plugin, which Qt loads, by
+    // name; the Wayland one recommended. The font comes
+    // through Qt's fontconfig, whose configuration depends on a choice of fonts.
     void dependencies_data()
     {
         QTest::addColumn<QByteArray>("dependency");

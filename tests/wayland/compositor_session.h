@@ -34,6 +34,12 @@ public:
     // leave of its own accord and hold back the moves until a later enter:
     // mutter does.
     virtual bool breaksFloods() const { return false; }
+    // Whether the compositor says it dropped the client with process id
+    // `pid` for an error in their communication. libwayland-server 1.21
+    // does so, sending no error, when its 4 KB buffer for a client and the
+    // socket under it are full, as a flood to a client that a loaded machine
+    // holds back can make them; the client's connection then breaks.
+    virtual bool droppedClient(qint64) { return false; }
     // Processes besides the compositor that pass input on to clients on
     // `platform`, whose being idle says they have done so.
     virtual std::vector<qint64> processes(Platform) const { return {}; }

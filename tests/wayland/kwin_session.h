@@ -28,6 +28,7 @@ public:
     bool sync() override { return m_input->sync(); }
 
     QImage screenshot(const QRect &area) const override;
+    bool droppedClient(qint64 pid) override;
 
 private:
     QImage capture(const QRect &area) const;
