@@ -4,7 +4,7 @@
 // without smoothing, so that nothing blurs, and centred on a clear margin
 // where the size is no multiple of 24. Below 24 no whole scale fits, and the
 // drawing is scaled down smoothly.
-// Usage: make_icons <output directory> <icon name>
+// Usage: make_icons_<program> <output directory> <icon name>
 #include "program_icon.h"
 
 #include <QtCore/qdir.h>
