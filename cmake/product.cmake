@@ -16,7 +16,8 @@ endif()
 string(REPLACE "." "," VERSION_COMMAS "${PROJECT_VERSION}")
 
 # add_program(Name window_library): the executable Name from main.cpp beside
-# the call, with its version record and its id as MOUSEDEMOS_APP_ID.
+# the call, with its version record and its id as MOUSEDEMOS_APP_ID. Its
+# property MOUSEDEMOS_WINDOW names the window library, which draws its icon.
 function(add_program PROGRAM window)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.cpp.in ${PROGRAM}_version_note.cpp @ONLY)
   add_executable(${PROGRAM} main.cpp ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_version_note.cpp)
@@ -26,6 +27,7 @@ function(add_program PROGRAM window)
     target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}.rc)
   endif()
   target_link_libraries(${PROGRAM} PRIVATE ${window})
+  set_target_properties(${PROGRAM} PROPERTIES MOUSEDEMOS_WINDOW ${window})
   target_compile_definitions(${PROGRAM} PRIVATE ${MOUSEDEMOS_PRODUCT_DEFINITIONS}
     MOUSEDEMOS_APP_ID="${MOUSEDEMOS_ID_PREFIX}.${PROGRAM}")
   install(TARGETS ${PROGRAM} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
