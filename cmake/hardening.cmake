@@ -16,7 +16,7 @@ if(WIN32 AND MOUSEDEMOS_HARDENING)
   link_libraries(-l:libssp.a)
   return()
 endif()
-if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
+if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZED)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags)
   # Without it the build goes on unhardened, and the tests expect that; the
   # full suite (MOUSEDEMOS_ALL_TESTS) checks the hardening, so there it stops.
@@ -28,12 +28,34 @@ if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
     set(MOUSEDEMOS_HARDENING "")
   endif()
 endif()
-if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
-  # Only hardening: the build type chooses the optimisation and debug information.
-  set(environment --unset=DEB_BUILD_OPTIONS "DEB_BUILD_MAINT_OPTIONS=hardening=${MOUSEDEMOS_HARDENING} reproducible=-all"
-    "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")
+# Whether the build is optimised: its last -O, from the build type or
+# CMAKE_CXX_FLAGS, is one but -O0.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+string(REGEX MATCHALL "(^| )-O[^ ]*" levels " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
+list(POP_BACK levels level)
+if(level AND NOT level MATCHES "-O0$")
+  set(MOUSEDEMOS_OPTIMISED TRUE)
+else()
+  set(MOUSEDEMOS_OPTIMISED FALSE)
+endif()
+
+# MOUSEDEMOS_HARDENED_FEATURES lists the features the build has, as
+# dpkg-buildflags names them (pie, relro, fortify...), for the tests.
+set(MOUSEDEMOS_HARDENED_FEATURES "")
+if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZED)
+  # Only hardening: the build type chooses the optimisation and debug
+  # information. Unoptimised (Debug, or -O0 last), it takes no
+  # _FORTIFY_SOURCE, which needs the optimiser: dpkg-buildflags leaves it
+  # out under noopt.
+  if(NOT MOUSEDEMOS_OPTIMISED)
+    set(environment DEB_BUILD_OPTIONS=noopt "DEB_CXXFLAGS_MAINT_STRIP=-g -O0")
+  else()
+    set(environment --unset=DEB_BUILD_OPTIONS "DEB_CXXFLAGS_MAINT_STRIP=-g -O2")
+  endif()
+  list(APPEND environment "DEB_BUILD_MAINT_OPTIONS=hardening=${MOUSEDEMOS_HARDENING} reproducible=-all")
+  set(buildflags ${CMAKE_COMMAND} -E env ${environment} ${DPKG_BUILDFLAGS})
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${DPKG_BUILDFLAGS} --get ${kind}
+    execute_process(COMMAND ${buildflags} --get ${kind}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     separate_arguments(flags UNIX_COMMAND "${flags}")
     if(kind STREQUAL "LDFLAGS")
@@ -42,4 +64,9 @@ if(MOUSEDEMOS_HARDENING AND NOT MOUSEDEMOS_SANITIZERS)
       add_compile_options(${flags})
     endif()
   endforeach()
+  execute_process(COMMAND ${buildflags} --query-features hardening
+    OUTPUT_VARIABLE features COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "Feature: [a-z]+\nEnabled: yes" features "${features}")
+  list(TRANSFORM features REPLACE "Feature: ([a-z]+)\n.*" "\\1")
+  set(MOUSEDEMOS_HARDENED_FEATURES ${features})
 endif()

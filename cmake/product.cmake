@@ -22,7 +22,8 @@ string(REPLACE "." "," VERSION_COMMAS "${PROJECT_VERSION}")
 
 # add_program(Name window_library): the executable Name from main.cpp beside
 # the call, with its version record and its id as MOUSEDEMOS_APP_ID; on
-# Windows a window program, no console, with the icon of desktop/.
+# Windows a window program, no console, with the icon of desktop/. Its
+# property MOUSEDEMOS_WINDOW names the window library, which draws its icon.
 function(add_program PROGRAM window)
   add_executable(${PROGRAM} WIN32 main.cpp)
   # Made everywhere, so that the tests can compile it with a cross resource compiler.
@@ -40,6 +41,7 @@ function(add_program PROGRAM window)
     target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_version_note.cpp)
   endif()
   target_link_libraries(${PROGRAM} PRIVATE ${window})
+  set_target_properties(${PROGRAM} PROPERTIES MOUSEDEMOS_WINDOW ${window})
   target_compile_definitions(${PROGRAM} PRIVATE ${MOUSEDEMOS_PRODUCT_DEFINITIONS}
     MOUSEDEMOS_APP_ID="${MOUSEDEMOS_ID_PREFIX}.${PROGRAM}")
   install(TARGETS ${PROGRAM} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -25,5 +25,12 @@ if(MOUSEDEMOS_SANITIZERS)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Sanitized, by the preset or through CMAKE_CXX_FLAGS: what does not hold
+# under the sanitizers (hardening, memory figures, valgrind) is left out.
+if(MOUSEDEMOS_SANITIZERS OR CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(MOUSEDEMOS_SANITIZED TRUE)
+else()
+  set(MOUSEDEMOS_SANITIZED FALSE)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)

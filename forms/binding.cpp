@@ -44,16 +44,16 @@ HandlerTable bindHandlers(const WindowDescription &window, const QMetaObject &wi
         const std::string_view event(name.constData() + split + 1, size_t(name.size() - split - 1));
 
         if (object == "Form") {
-            QMetaMethod *slot = event == "MouseDown"   ? &table.mouseDown
-                                : event == "MouseMove" ? &table.mouseMove
-                                                       : nullptr;
-            if (!slot)
+            const auto named = std::find_if(formEvents.begin(), formEvents.end(),
+                                            [&](const FormEvent &candidate) { return candidate.name == event; });
+            if (named == formEvents.end())
                 throw fail(QStringLiteral("names an event the window does not have"));
             if (!hasParameters(method, {QMetaType::Int, QMetaType::Int, QMetaType::Float, QMetaType::Float}))
                 throw fail(QStringLiteral("must take (button, shift, x, y) as (int, int, float, float)"));
-            if (slot->isValid())
+            QMetaMethod &slot = table.events[size_t(named - formEvents.begin())];
+            if (slot.isValid())
                 throw fail(QStringLiteral("is declared twice"));
-            *slot = method;
+            slot = method;
             continue;
         }
 

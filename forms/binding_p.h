@@ -1,24 +1,28 @@
 #pragma once
 
 #include "description.h"
+#include "formevents_p.h"
 
 #include <QtCore/qmetaobject.h>
 
+#include <array>
 #include <string_view>
 #include <vector>
 
 namespace forms::detail {
 
-// The events forms delivers, and which of the window class's methods
-// handle them. An invalid method means no handler.
+// Which of the window class's methods handle the events forms delivers. An
+// invalid method means no handler.
 struct HandlerTable {
     struct Click {
         std::string_view control;
         QMetaMethod method;
     };
-    QMetaMethod mouseDown;
-    QMetaMethod mouseMove;
+    // The handlers of formEvents, in their order.
+    std::array<QMetaMethod, formEvents.size()> events;
     std::vector<Click> clicks;
+
+    const QMetaMethod &handlerOf(const FormEvent &event) const { return events[size_t(&event - formEvents.data())]; }
 };
 
 // Binds the invokable methods that `windowClass` declares beyond `base` to

@@ -9,8 +9,8 @@ namespace forms {
 
 // The faults of forms are exceptions: a description that cannot be built, an
 // operation that fails while a handler runs, and the end of the program.
-// What is done about them is not theirs: Seam::treat (seam_p.h) treats a
-// run-time error.
+// What is done about them is not theirs: a run-time error goes to the seam
+// (seam_p.h), whose own treatment is treatRuntimeError (errortreatment_p.h).
 
 // Raised while a window is built: its description is wrong, or its class does
 // not fit it (a handler's name or arguments, a control it refers to).

@@ -83,40 +83,63 @@ QRect keptOnScreen(QRect window)
 } // namespace
 
 ControlReference::ControlReference(Form *window, std::string_view name, const QMetaObject &kind)
-    : m_name(name), m_kind(kind)
 {
-    window->m_references.push_back(this);
+    detail::FormPrivate::of(*window).refer(*this, name, kind);
 }
 
-Form::Form() : d(std::make_unique<detail::FormPrivate>([this](QPointF at) { arrived(at); }))
+Form::Form() : d(std::make_unique<detail::FormPrivate>(*this))
 {
     detail::installAccessibility();
 }
 
-int Form::pixels(int twips) const
+double Form::twipsPerPixel() const
 {
-    // Checked against the widest reach when the description was validated.
-    return *detail::pixelsFromTwips(twips, m_twipsPerPixel);
+    return d->twipsPerPixel();
 }
 
-void Form::build(const WindowDescription &description, const QMetaObject &windowClass)
+const std::vector<QWidget *> &Form::tabOrder() const
 {
-    detail::validateDescription(description);
-    d->handlers = detail::bindHandlers(description, windowClass, Form::staticMetaObject);
+    return d->tabOrder();
+}
 
-    setObjectName(QString::fromUtf8(description.name));
-    setWindowTitle(QString::fromUtf8(description.caption));
+void detail::build(Form &window, const WindowDescription &description, const QMetaObject &windowClass)
+{
+    FormPrivate::of(window).build(description, windowClass);
+}
+
+namespace detail {
+
+FormPrivate::FormPrivate(Form &window) : q(window), m_arrival([this](QPointF at) { arrived(at); }) {}
+
+void FormPrivate::refer(ControlReference &reference, std::string_view name, const QMetaObject &kind)
+{
+    m_references.push_back({&reference, name, &kind});
+}
+
+int FormPrivate::pixels(int twips) const
+{
+    // Checked against the widest reach when the description was validated.
+    return *pixelsFromTwips(twips, m_twipsPerPixel);
+}
+
+void FormPrivate::build(const WindowDescription &description, const QMetaObject &windowClass)
+{
+    validateDescription(description);
+    m_handlers = bindHandlers(description, windowClass, Form::staticMetaObject);
+
+    q.setObjectName(QString::fromUtf8(description.name));
+    q.setWindowTitle(QString::fromUtf8(description.caption));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_twipsPerPixel = detail::twipsPerPixel(screen->logicalDotsPerInch());
-    m_background = description.background ? description.background->toQColor() : palette().color(QPalette::Window);
+    m_background = description.background ? description.background->toQColor() : q.palette().color(QPalette::Window);
 
     const QSize client(pixels(description.client.width), pixels(description.client.height));
     if (description.clientPosition) {
         // A top-level widget's geometry is its client area; move() would place the frame.
-        setGeometry(keptOnScreen(
+        q.setGeometry(keptOnScreen(
             QRect(QPoint(pixels(description.clientPosition->x), pixels(description.clientPosition->y)), client)));
     } else {
-        resize(client);
+        q.resize(client);
     }
 
     std::vector<QPixmap> pictures;
@@ -125,19 +148,20 @@ void Form::build(const WindowDescription &description, const QMetaObject &window
             continue;
         if (pictures.emplace_back(decodeBitmap(control.picture)).isNull())
             throw DescriptionError(QStringLiteral("%1: %2 holds a picture that cannot be read")
-                                       .arg(objectName(), QString::fromUtf8(control.name)));
+                                       .arg(q.objectName(), QString::fromUtf8(control.name)));
     }
     buildControls(description, std::move(pictures));
     resolveReferences();
 
-    if (d->handlers.mouseMove.isValid())
-        setMouseTracking(true);
+    for (const FormEvent &event : formEvents)
+        if (event.tracksTheMouse && m_handlers.handlerOf(event).isValid())
+            q.setMouseTracking(true);
 }
 
-void Form::buildControls(const WindowDescription &description, std::vector<QPixmap> decoded)
+void FormPrivate::buildControls(const WindowDescription &description, std::vector<QPixmap> decoded)
 {
     auto nextPicture = decoded.begin();
-    std::map<std::string_view, QWidget *> containers{{description.name, this}};
+    std::map<std::string_view, QWidget *> containers{{description.name, &q}};
     std::map<std::string_view, QButtonGroup *> radioGroups;
     std::vector<std::pair<int, QWidget *>> tabOrder;
     std::vector<QWidget *> pictures;
@@ -171,16 +195,16 @@ void Form::buildControls(const WindowDescription &description, std::vector<QPixm
     m_tabOrder = orderTabs(std::move(tabOrder));
 }
 
-QWidget *Form::createControl(const ControlDescription &control, QWidget &parent, QPixmap picture)
+QWidget *FormPrivate::createControl(const ControlDescription &control, QWidget &parent, QPixmap picture)
 {
     QWidget *widget = nullptr;
     switch (control.kind) {
     case ControlKind::CommandButton: {
         auto *button = new CommandButton(&parent);
         button->setText(QString::fromUtf8(control.caption));
-        for (const detail::HandlerTable::Click &click : d->handlers.clicks) {
+        for (const HandlerTable::Click &click : m_handlers.clicks) {
             if (click.control == control.name)
-                connect(button, &QPushButton::clicked, this, [this, method = click.method] { deliver(method); });
+                QObject::connect(button, &QPushButton::clicked, &q, [this, method = click.method] { deliver(method); });
         }
         widget = button;
         break;
@@ -206,7 +230,7 @@ QWidget *Form::createControl(const ControlDescription &control, QWidget &parent,
     return widget;
 }
 
-void Form::place(QWidget &widget, const ControlDescription &control) const
+void FormPrivate::place(QWidget &widget, const ControlDescription &control) const
 {
     const TwipsRect &g = control.geometry;
     widget.setGeometry(pixels(g.left), pixels(g.top), pixels(g.width), pixels(g.height));
@@ -214,19 +238,22 @@ void Form::place(QWidget &widget, const ControlDescription &control) const
         widget.resize(widget.sizeHint());
 }
 
-void Form::resolveReferences()
+void FormPrivate::resolveReferences()
 {
-    for (ControlReference *reference : m_references) {
-        const QString name = QString::fromUtf8(reference->m_name);
-        QWidget *control = findChild<QWidget *>(name);
+    for (const Reference &reference : m_references) {
+        const QString name = QString::fromUtf8(reference.name);
+        QWidget *control = q.findChild<QWidget *>(name);
         if (!control)
-            throw DescriptionError(QStringLiteral("no control named %1 in %2").arg(name, objectName()));
-        if (!reference->m_kind.cast(control))
+            throw DescriptionError(QStringLiteral("no control named %1 in %2").arg(name, q.objectName()));
+        if (!reference.kind->cast(control))
             throw DescriptionError(QStringLiteral("%1 in %2 is a %3, not a %4")
-                                       .arg(name, objectName(), QString::fromLatin1(control->metaObject()->className()),
-                                            QString::fromLatin1(reference->m_kind.className())));
-        reference->m_control = control;
+                                       .arg(name, q.objectName(),
+                                            QString::fromLatin1(control->metaObject()->className()),
+                                            QString::fromLatin1(reference.kind->className())));
+        reference.reference->m_control = control;
     }
 }
+
+} // namespace detail
 
 } // namespace forms

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "floatingpoint_p.h"
 #include "form.h"
+#include "form_p.h"
 #include "seam_p.h"
 #include "surface_p.h"
 #include "twips_p.h"
@@ -46,7 +47,9 @@ void allow(Operation operation, const QWidget &control)
 float measure(Operation operation, const Picture &picture, int pixels)
 {
     allow(operation, picture);
-    const float twips = seam().measured(operation, picture, twipsFromPixels(pixels, windowOf(picture).twipsPerPixel()));
+    float twips = twipsFromPixels(pixels, windowOf(picture).twipsPerPixel());
+    if (seamReplaced())
+        twips = seam().measured(operation, picture, twips);
     clearFloatingPointFlags();
     return twips;
 }
@@ -102,7 +105,7 @@ void DrawCircle(Form &window, int flags, float x, float y, float radius, std::ui
         fail(Operation::DrawCircle, window, QStringLiteral("radius out of range"));
     if (seamReplaced())
         seam().drawing(window, x, y, radius);
-    detail::Surface *const surface = window.surface();
+    detail::Surface *const surface = detail::FormPrivate::of(window).surface();
     if (!surface)
         fail(Operation::DrawCircle, window, QStringLiteral("not enough memory for the window's drawing"),
              Shortage::Memory);
@@ -117,8 +120,9 @@ void DrawCircle(Form &window, int flags, float x, float y, float radius, std::ui
 Form &detail::createDefaultInstance(std::string_view name, std::unique_ptr<Form> (*create)())
 {
     const QString window = QString::fromUtf8(name);
-    if (auto fault = seam().fault(Operation::DefaultInstance, window, QString()))
-        throw RuntimeError(window, QString(), Operation::DefaultInstance, *fault);
+    if (seamReplaced())
+        if (auto fault = seam().fault(Operation::DefaultInstance, window, QString()))
+            throw RuntimeError(window, QString(), Operation::DefaultInstance, *fault);
     try {
         return adopt(create());
     } catch (const DescriptionError &error) {
@@ -143,8 +147,9 @@ void CheckFloatingPoint(const float &)
         faults << QStringLiteral("division by zero");
     if (raised & FE_OVERFLOW)
         faults << QStringLiteral("overflow");
-    const Form *window = Form::running();
-    throw RuntimeError(window ? window->objectName() : QString(), window ? window->runningHandler() : QString(),
+    const Form *window = detail::FormPrivate::running();
+    throw RuntimeError(window ? window->objectName() : QString(),
+                       window ? detail::FormPrivate::of(*window).runningHandler() : QString(),
                        Operation::FloatingPointTest, faults.join(QStringLiteral(", ")));
 }
 

@@ -60,7 +60,7 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         keepStandardError();
         QApplication application(count, arguments);
         watchOwnConnection();
-        releaseHeldMessages();
+        platformStarted();
         checkScreenDepth(program);
         QApplication::setApplicationName(QString::fromUtf8(program));
         QApplication::setApplicationVersion(QString::fromLatin1(versionText));
@@ -75,12 +75,14 @@ void runProgram(const char *program, const char *desktopEntry, Form &(*startUp)(
         try {
             Form &window = startUp();
             checkBackingStore(program, window);
+            releaseHeldMessages();
             window.show();
             window.activateWindow();
             takeIconOnceShown(*window.windowHandle(), QString::fromUtf8(desktopEntry));
             guard.reset();
             status = QApplication::exec();
         } catch (const RuntimeError &error) {
+            releaseHeldMessages();
             guard.reset();
             seam().treat(error, nullptr);
             status = EXIT_FAILURE;

@@ -1,9 +1,8 @@
 #include "seam_p.h"
 
-#include <QtCore/qcoreapplication.h>
-#include <QtWidgets/qmessagebox.h>
+#include "errortreatment_p.h"
 
-#include <cstdio>
+#include <QtCore/qcoreapplication.h>
 
 namespace forms::detail {
 
@@ -26,14 +25,7 @@ void Seam::drawing(const QWidget &, float, float, float) {}
 
 void Seam::treat(const RuntimeError &error, QWidget *window)
 {
-    const QString program = QCoreApplication::applicationName();
-    std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.what());
-    std::fflush(stderr);
-    // A box needs memory, and Qt crashes where an allocation fails under it.
-    if (error.shortage() != Shortage::Memory)
-        QMessageBox::critical(window, program, error.message());
-    // The seam in place, which may be a test's that replaces only the end.
-    seam().end(1);
+    treatRuntimeError(error, window);
 }
 
 void Seam::end(int status)

@@ -12,9 +12,11 @@ QT_END_NAMESPACE
 
 namespace forms::detail {
 
-// Where tests reach into forms: every operation asks it first, and the
-// treatment of run-time errors and the end of the program go through it.
-// Its own methods are what forms does when no test has replaced it.
+// Where tests reach into forms: operations ask it first whether to fail and
+// pass it what they measure and draw, and the treatment of run-time errors
+// and the end of the program go through it. Its own methods are what forms
+// does when no test has replaced it; while none has, operations do not ask
+// it (seamReplaced).
 class Seam {
 public:
     virtual ~Seam() = default;
@@ -25,9 +27,8 @@ public:
     virtual float measured(Operation operation, const QWidget &control, float value);
     // The circle a drawing operation is about to draw, in twips, as it was asked.
     virtual void drawing(const QWidget &window, float x, float y, float radius);
-    // The one treatment of a run-time error: the message on stderr and in a
-    // modal message box over `window`, then end(1); the box only where the
-    // error is not a shortage of memory.
+    // The one treatment of a run-time error: forms' own is treatRuntimeError
+    // (errortreatment_p.h).
     virtual void treat(const RuntimeError &error, QWidget *window);
     // Leaves the event loop; the program's process then exits with `status`.
     virtual void end(int status);

@@ -56,6 +56,7 @@ QtMessageHandler passOn = nullptr;
 // Messages come from Qt's own threads too.
 std::mutex heldLock;
 bool holding = false;
+bool platformStarting = false;
 std::vector<HeldMessage> &held()
 {
     static std::vector<HeldMessage> messages;
@@ -153,8 +154,10 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &te
     {
         const std::lock_guard lock(heldLock);
         // The reason stands for all that the platforms and the libraries said.
-        if (type == QtFatalMsg && holding)
+        if (type == QtFatalMsg && platformStarting)
             fail(startingProgram, QStringLiteral("cannot open the window system: ") + reasonFor(text));
+        if (type == QtFatalMsg && holding)
+            passOnHeld();
         if (holding) {
             held().push_back(
                 {type, {context.file, context.function, context.category, context.line}, text, keptSoFar()});
@@ -182,10 +185,17 @@ void holdMessagesWhileStarting(const char *program)
 {
     startingProgram = program;
     holding = true;
+    platformStarting = true;
     passOn = qInstallMessageHandler(handle);
     // Whatever ends the process before the application stands, what Qt had
     // to say is said.
     std::atexit([] { releaseHeldMessages(); });
+}
+
+void platformStarted()
+{
+    const std::lock_guard lock(heldLock);
+    platformStarting = false;
 }
 
 void releaseHeldMessages()

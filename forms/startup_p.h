@@ -14,14 +14,18 @@ namespace forms::detail {
 // QT_SCALE_FACTOR, where it is set, is a finite number from 0.1 to 10.
 void checkScaleFactor(const char *program);
 
-// Until the application object stands, Qt's messages are held back. A
-// platform that cannot start gives one line with its reason, the first
-// platform's that was tried; Qt would print several and abort. Once the
-// application stands, `release` passes the held messages on, among what the
+// Until the program has started, Qt's messages are held back. A platform
+// that cannot start gives one line with its reason, the first platform's
+// that was tried; Qt would print several and abort. A check after the
+// platform has started that fails gives its own one line, and what Qt said
+// while starting (such as that XDG_RUNTIME_DIR is not set) goes unsaid.
+// `platformStarted` says that the application object stands; once the
+// checks have passed, `release` passes the held messages on, among what the
 // libraries wrote to stderr meanwhile (standardstreams_p.h), as the end of
 // the process does before it. From the first message on, each one from Qt
 // looks whether the display has gone away (displayloss_p.h).
 void holdMessagesWhileStarting(const char *program);
+void platformStarted();
 void releaseHeldMessages();
 
 // Whether a session bus may be found: one is named, the user's bus socket

@@ -19,87 +19,118 @@ QSize deviceSize(QSize logical, qreal ratio)
 // from the pixel below and right of that corner. The ring is the same under
 // both mirrors and both diagonals, so it looks the same wherever it lands; each
 // eighth of it is a path of one pixel a column, from the top down to the
-// diagonal, that steps down at most a row at a time. Of such paths through the
-// pixels near the circle, the one whose pixels' centres lie at the most even
-// distance from the corner reads as round: the pixel nearest the circle in each
-// column makes a square at a radius of 4 pixels and thick corners at 3.3. Qt's
-// own ellipse without antialiasing is lopsided at these sizes, by a pixel on
-// one side.
+// diagonal, through pixels within a pixel of the circle, stepping down at most
+// a row at a time. The path whose pixels' centres lie at the most even
+// distance from the corner reads as round (the pixel nearest the circle in
+// each column makes a square at a radius of 4 pixels and thick corners at
+// 3.3): of the narrowest band of distances that holds a path, the one that
+// starts nearest the corner, and in it the outermost path. Qt's own ellipse
+// without antialiasing is lopsided at these sizes, by a pixel on one side.
 qreal fromCorner(QPoint pixel)
 {
     return std::hypot(pixel.x() + 0.5, pixel.y() + 0.5);
 }
 
+// A step from `row` in a column to `next` in the one after it: level or a row
+// down, and onto the diagonal only from the pixel diagonally above it, since
+// beside its mirror image's neighbour it would make a thick corner.
+bool stepsTo(int column, int row, int next)
+{
+    const int down = row - next;
+    return (down == 0 || down == 1) && !(next == column + 1 && down == 0);
+}
+
+// The eighth ends where it meets the diagonal, which its mirror image continues.
+bool atDiagonal(int column, int row)
+{
+    return row <= column + 1;
+}
+
 std::vector<QPoint> eighthOfRing(qreal radius)
 {
-    // The pixels within a pixel of the circle, column by column.
-    struct Step {
-        int row;
-        qreal farthest; // the farthest pixel of the best path here
-        int from;       // that path's step in the column before, or -1
-    };
-    std::vector<std::vector<Step>> columns;
+    // The rows within a pixel of the circle, column by column.
+    std::vector<std::vector<int>> columns;
     std::vector<qreal> distances;
     for (int column = 0;; ++column) {
-        std::vector<Step> steps;
+        std::vector<int> rows;
         const qreal across = column + 0.5;
         const int height = int(std::sqrt(std::max(0.0, radius * radius - across * across)));
         for (int row = std::max(column, height - 2); row <= height + 2; ++row)
             if (std::abs(fromCorner(QPoint(column, row)) - radius) <= 1) {
-                steps.push_back({row, qInf(), -1});
+                rows.push_back(row);
                 distances.push_back(fromCorner(QPoint(column, row)));
             }
-        if (steps.empty())
+        if (rows.empty())
             break;
-        columns.push_back(std::move(steps));
+        columns.push_back(std::move(rows));
     }
-    // For each nearest distance allowed, the path whose farthest pixel is
-    // nearest; the most even of those.
+    const auto size = columns.size();
+    // For each nearest distance allowed, the farthest pixel the best path
+    // there needs, column by column; the narrowest band of all.
     std::sort(distances.begin(), distances.end());
-    qreal evenest = qInf();
-    std::vector<QPoint> best;
-    for (const qreal nearest : distances) {
-        std::optional<QPoint> end; // column and step where the best path reaches the diagonal
-        qreal spread = qInf();
-        for (std::size_t column = 0; column < columns.size(); ++column)
+    qreal nearest = 0, farthest = 0, narrowest = qInf();
+    for (const qreal from : distances) {
+        std::vector<std::vector<qreal>> needs(size);
+        qreal best = qInf();
+        for (std::size_t column = 0; column < size; ++column) {
+            needs[column].assign(columns[column].size(), qInf());
             for (std::size_t i = 0; i < columns[column].size(); ++i) {
-                Step &step = columns[column][i];
-                const qreal d = fromCorner(QPoint(int(column), step.row));
+                const int row = columns[column][i];
+                const qreal d = fromCorner(QPoint(int(column), row));
+                if (d < from)
+                    continue;
                 if (column == 0)
-                    step = {step.row, d, -1};
-                if (d < nearest || step.farthest == qInf())
-                    continue;
-                if (step.row <= int(column) + 1) { // at the diagonal, which the mirror continues
-                    if (step.farthest - nearest < spread) {
-                        spread = step.farthest - nearest;
-                        end = QPoint(int(column), int(i));
+                    needs[column][i] = d;
+                else
+                    for (std::size_t j = 0; j < columns[column - 1].size(); ++j) {
+                        const int before = columns[column - 1][j];
+                        if (!atDiagonal(int(column) - 1, before) && stepsTo(int(column) - 1, before, row))
+                            needs[column][i] = std::min(needs[column][i], std::max(needs[column - 1][j], d));
                     }
-                    continue;
-                }
-                if (column + 1 == columns.size())
-                    continue;
-                for (Step &next : columns[column + 1]) {
-                    const int down = step.row - next.row;
-                    // A pixel on the diagonal comes from the one diagonally above it: beside its
-                    // mirror image's neighbour it would make a thick corner.
-                    if ((down != 0 && down != 1) || (next.row == int(column) + 1 && down == 0))
-                        continue;
-                    const qreal farthest = std::max(step.farthest, fromCorner(QPoint(int(column) + 1, next.row)));
-                    if (farthest < next.farthest)
-                        next = {next.row, farthest, int(i)};
-                }
+                if (atDiagonal(int(column), row))
+                    best = std::min(best, needs[column][i]);
             }
-        if (end && spread < evenest) {
-            evenest = spread;
-            best.clear();
-            for (int column = end->x(), i = end->y(); i >= 0; i = columns[column--][i].from)
-                best.insert(best.begin(), QPoint(column, columns[column][i].row));
         }
-        for (std::vector<Step> &steps : columns)
-            for (Step &step : steps)
-                step.farthest = qInf();
+        if (best - from < narrowest) {
+            narrowest = best - from;
+            nearest = from;
+            farthest = best;
+        }
     }
-    return best;
+    if (narrowest == qInf())
+        return {};
+    // Within the band, the pixels from which the diagonal can be reached...
+    auto inBand = [&](std::size_t column, int row) {
+        const qreal d = fromCorner(QPoint(int(column), row));
+        return d >= nearest && d <= farthest;
+    };
+    std::vector<std::vector<bool>> reaches(size);
+    for (std::size_t column = size; column-- > 0;) {
+        reaches[column].assign(columns[column].size(), false);
+        for (std::size_t i = 0; i < columns[column].size(); ++i) {
+            const int row = columns[column][i];
+            if (!inBand(column, row))
+                continue;
+            bool onward = atDiagonal(int(column), row);
+            for (std::size_t j = 0; !onward && column + 1 < size && j < columns[column + 1].size(); ++j)
+                onward = reaches[column + 1][j] && stepsTo(int(column), row, columns[column + 1][j]);
+            reaches[column][i] = onward;
+        }
+    }
+    // ...and the outermost path through them: the highest row at each column.
+    std::vector<QPoint> eighth;
+    std::optional<int> row;
+    for (std::size_t column = 0; column < size; ++column) {
+        std::optional<int> next;
+        for (std::size_t i = 0; i < columns[column].size(); ++i)
+            if (reaches[column][i] && (!row || stepsTo(int(column) - 1, *row, columns[column][i])))
+                next = std::max(next.value_or(columns[column][i]), columns[column][i]);
+        row = next;
+        eighth.emplace_back(int(column), *row);
+        if (atDiagonal(int(column), *row))
+            break;
+    }
+    return eighth;
 }
 
 std::vector<QPoint> ringAround(qreal radius)

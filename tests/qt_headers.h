@@ -1,4 +1,8 @@
-// Qt's headers that most tests include, compiled once for all of them.
+// Qt's headers that most tests include, compiled once for all of them: of
+// QtCore and QtGui, which every test links. QtWidgets stays out, as only some
+// tests link it: built at -O0 with UndefinedBehaviorSanitizer, a test that
+// took its headers here without linking it failed to link (typeinfo for
+// QApplication).
 #pragma once
 
 #include <QtCore/qbytearray.h>
@@ -21,8 +25,6 @@
 #include <QtGui/qimage.h>
 #include <QtGui/qpixmap.h>
 #include <QtGui/qregion.h>
-#include <QtWidgets/qapplication.h>
-#include <QtWidgets/qwidget.h>
 
 #include <functional>
 #include <memory>

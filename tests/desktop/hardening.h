@@ -2,24 +2,35 @@
 
 #include <QtCore/qprocess.h>
 
-// What hardening-check finds missing in `program`: empty when it is built with
-// the distribution's hardening (PIE, stack protector, _FORTIFY_SOURCE,
-// read-only relocations and immediate binding). Control-flow protection is
-// not asked for: Debian 12's C start files carry no IBT or SHSTK property, so
-// no program linked there can.
-inline QByteArray hardeningFaults(const QString &program)
+#include <utility>
+
+// The features of the distribution's hardening that hardening-check
+// reports: the name dpkg-buildflags gives each, and the line that
+// hardening-check begins with it. Control-flow protection is not asked
+// for: Debian 12's C start files carry no IBT or SHSTK property, so no
+// program linked there can have it.
+// clang-format off
+inline constexpr std::pair<const char *, const char *> hardeningFeatures[] = {
+    {"pie", "Position Independent Executable"},
+    {"stackprotector", "Stack protected"},
+    {"fortify", "Fortify Source functions"},
+    {"relro", "Read-only relocations"},
+    {"bindnow", "Immediate binding"},
+};
+// clang-format on
+
+// What hardening-check reports of `program`; empty when it did not run.
+inline QByteArray hardeningReport(const QString &program)
 {
     QProcess check;
     check.start(QStringLiteral("hardening-check"), {QStringLiteral("--nocfprotection"), program});
-    if (!check.waitForFinished(60000))
-        return "hardening-check did not run";
-    const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
-    if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
-        return report;
-    for (const char *feature :
-         {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
-          "Read-only relocations: yes", "Immediate binding: yes"})
-        if (!report.contains(feature))
-            return report;
-    return {};
+    if (!check.waitForFinished(60000) || check.exitStatus() != QProcess::NormalExit)
+        return {};
+    return check.readAllStandardOutput() + check.readAllStandardError();
+}
+
+// Whether the report says yes to the feature whose line begins with `line`.
+inline bool hardeningSaysYes(const QByteArray &report, const char *line)
+{
+    return report.contains(QByteArray(" ") + line + ": yes");
 }

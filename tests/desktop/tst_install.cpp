@@ -1,3 +1,4 @@
+#include <listed_programs.h>
 #include <move/pictures.h>
 
 #include "decoded_bmp.h"
@@ -36,16 +37,31 @@ class TestInstall : public QObject {
                 return QString::fromUtf8(line.mid(key.size() + 1));
         return {};
     }
-    // Both programs, for the tables: name, id and window title.
+    // The listed programs, for the tables: name, id and window title.
     static void addPrograms()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Move") << u"Move"_qs << QStringLiteral(MOVE_ID) << u"Programa Move"_qs;
-        QTest::newRow("Kestrane") << u"Kestrane"_qs << QStringLiteral(KESTRANE_ID) << u"Programa MouseMove"_qs;
+        for (const ListedProgram &listed : listedPrograms)
+            QTest::newRow(listed.name) << QString::fromUtf8(listed.name) << QString::fromUtf8(listed.id)
+                                       << QString::fromUtf8(listed.title);
     }
     static QList<int> hicolorSizes() { return {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256}; }
+    // The names of the files in `folder` of the installation.
+    QStringList installedFiles(const QString &folder) const
+    {
+        return QDir(installed(folder)).entryList(QDir::Files, QDir::Name);
+    }
+    // A name for each listed program, as `pattern` makes it of its name or its id.
+    static QStringList listed(const char *pattern, const char *ListedProgram::*field)
+    {
+        QStringList names;
+        for (const ListedProgram &program : listedPrograms)
+            names << QString::fromLatin1(pattern).arg(QString::fromUtf8(program.*field));
+        names.sort();
+        return names;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -66,42 +82,72 @@ private Q_SLOTS:
         QVERIFY2(file.isFile() && file.isExecutable(), qPrintable(file.filePath()));
     }
 
-    // Built with the distribution's hardening, as the README's build is.
-    void hardened_data() { addPrograms(); }
-    void hardened()
+    // The listed programs and nothing besides: no program, page, entry or
+    // listing that programs.list does not name.
+    void nothingUnlisted()
     {
-        if (!HARDENED)
-            QSKIP("a sanitized build takes no hardening flags");
-        QFETCH(QString, program);
-        const QByteArray faults = hardeningFaults(installed(u"bin/"_qs + program));
-        QVERIFY2(faults.isEmpty(), faults.constData());
+        QCOMPARE(installedFiles(u"bin"_qs), listed("%1", &ListedProgram::name));
+        QCOMPARE(installedFiles(u"share/man/man1"_qs), listed("%1.1.gz", &ListedProgram::name));
+        QCOMPARE(installedFiles(u"share/applications"_qs), listed("%1.desktop", &ListedProgram::id));
+        QCOMPARE(installedFiles(u"share/metainfo"_qs), listed("%1.metainfo.xml", &ListedProgram::id));
+        QCOMPARE(installedFiles(u"share/icons/hicolor/256x256/apps"_qs), listed("%1.png", &ListedProgram::id));
     }
 
-    // Compressed as Debian keeps them, each naming its program and its window.
-    void manualPages_data()
+    // Built with the distribution's hardening, as the README's build is:
+    // each feature that dpkg-buildflags gave this build. An unoptimised
+    // build (Debug) has no _FORTIFY_SOURCE, a sanitized one no hardening.
+    void hardened_data()
     {
-        // clang-format off
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QByteArray>("heading");
-        QTest::addColumn<QByteArray>("window");
-        QTest::newRow("Move") << "Move.1" << QByteArray(".TH MOVE 1") << QByteArray("Programa Move");
-        QTest::newRow("Kestrane") << "Kestrane.1" << QByteArray(".TH KESTRANE 1") << QByteArray("Programa MouseMove");
-        // clang-format on
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("feature");
+        QTest::addColumn<QByteArray>("line");
+        for (const ListedProgram &listed : listedPrograms)
+            for (const auto &[feature, line] : hardeningFeatures)
+                QTest::addRow("%s %s", listed.name, feature)
+                    << QString::fromUtf8(listed.name) << QByteArray(feature) << QByteArray(line);
     }
+    void hardened()
+    {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, feature);
+        QFETCH(QByteArray, line);
+        if (!QByteArray(HARDENED_FEATURES).split(' ').contains(feature))
+            QSKIP(qPrintable(u"dpkg-buildflags gave the build no %1: "_qs.arg(QString::fromLatin1(feature))
+                             + QStringLiteral(HARDENING_DECIDED)));
+        const QByteArray report = hardeningReport(installed(u"bin/"_qs + program));
+        QVERIFY2(!report.isEmpty(), "hardening-check did not run");
+        QVERIFY2(hardeningSaysYes(report, line), report.constData());
+    }
+
+    // Compressed as Debian keeps them, each naming its program and its
+    // window, dated on the release's day, pointing to the other programs'
+    // pages, and found by a search for "mouse" (whatis, apropos).
+    void manualPages_data() { addPrograms(); }
     void manualPages()
     {
-        QFETCH(QString, page);
-        QFETCH(QByteArray, heading);
-        QFETCH(QByteArray, window);
+        QFETCH(QString, program);
+        QFETCH(QString, title);
+        const QString page = installed(u"share/man/man1/%1.1.gz"_qs.arg(program));
         QProcess gzip;
-        gzip.start(u"gzip"_qs,
-                   {u"--decompress"_qs, u"--stdout"_qs, installed(u"share/man/man1/"_qs + page + u".gz"_qs)});
+        gzip.start(u"gzip"_qs, {u"--decompress"_qs, u"--stdout"_qs, page});
         QVERIFY(gzip.waitForFinished(10000));
         QVERIFY2(gzip.exitCode() == 0, gzip.readAllStandardError().constData());
         const QByteArray text = gzip.readAllStandardOutput();
+        const QByteArray heading = ".TH " + program.toUpper().toUtf8() + " 1 " RELEASE_DATE " ";
         QVERIFY2(text.startsWith(heading), text.left(80).constData());
         QVERIFY(text.contains(".SH NAME") && text.contains(".SH EXIT STATUS"));
-        QVERIFY(text.contains(window));
+        QVERIFY(text.contains(title.toUtf8()));
+        const QByteArray seeAlso = text.mid(text.indexOf(".SH SEE ALSO"));
+        for (const ListedProgram &other : listedPrograms)
+            if (QString::fromUtf8(other.name) != program)
+                QVERIFY2(seeAlso.contains(".BR " + QByteArray(other.name) + " (1)"), seeAlso.constData());
+
+        QProcess lexgrog;
+        lexgrog.start(u"lexgrog"_qs, {page});
+        QVERIFY(lexgrog.waitForFinished(10000));
+        const QByteArray whatis = lexgrog.readAllStandardOutput();
+        QVERIFY2(lexgrog.exitCode() == 0, lexgrog.readAllStandardError().constData());
+        QVERIFY2(whatis.contains(": \"" + program.toUtf8() + " - ") && whatis.contains("mouse"), whatis.constData());
     }
 
     void licence()
@@ -132,12 +178,13 @@ private Q_SLOTS:
     }
 
     // What a software centre lists: valid at the validator's most exacting,
-    // and naming the installed entry, this version and screenshots kept in
-    // doc/screenshots. The ids carry capitals, which the validator only
-    // hints against: they are the project's decided identity.
+    // and naming the installed entry and program, this version and
+    // screenshots kept in doc/screenshots. The ids carry capitals, which the
+    // validator only hints against: they are the project's decided identity.
     void listings_data() { addPrograms(); }
     void listings()
     {
+        QFETCH(QString, program);
         QFETCH(QString, id);
         const QString path = installed(u"share/metainfo/%1.metainfo.xml"_qs.arg(id));
         QProcess validate;
@@ -155,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QXmlStreamReader xml(&file);
         QString componentId, launchable, release;
-        QStringList images;
+        QStringList images, binaries;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -163,6 +210,8 @@ private Q_SLOTS:
                 componentId = xml.readElementText();
             else if (xml.name() == u"launchable")
                 launchable = xml.readElementText();
+            else if (xml.name() == u"binary")
+                binaries << xml.readElementText();
             else if (xml.name() == u"image")
                 images << xml.readElementText();
             else if (xml.name() == u"release")
@@ -173,6 +222,9 @@ private Q_SLOTS:
         QCOMPARE(launchable, id + u".desktop"_qs);
         QVERIFY(QFileInfo::exists(entryPath(id)));
         QCOMPARE(release, QStringLiteral(PROJECT_VERSION));
+        // The command it provides is the installed program.
+        QCOMPARE(binaries, QStringList{program});
+        QVERIFY(QFileInfo(installed(u"bin/"_qs + binaries.front())).isExecutable());
         QVERIFY(!images.isEmpty());
         for (const QString &image : images) {
             const QString prefix = QStringLiteral(SCREENSHOTS_URL "/");
@@ -187,9 +239,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<int>("size");
-        for (const char *id : {MOVE_ID, KESTRANE_ID})
+        for (const ListedProgram &program : listedPrograms)
             for (const int size : hicolorSizes())
-                QTest::addRow("%s %d", id, size) << QString::fromLatin1(id) << size;
+                QTest::addRow("%s %d", program.id, size) << QString::fromUtf8(program.id) << size;
     }
     void iconSizes()
     {
@@ -210,10 +262,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<int>("size");
-        for (const char *id : {MOVE_ID, KESTRANE_ID})
+        for (const ListedProgram &program : listedPrograms)
             for (const int size : hicolorSizes())
                 if (size >= 24)
-                    QTest::addRow("%s %d", id, size) << QString::fromLatin1(id) << size;
+                    QTest::addRow("%s %d", program.id, size) << QString::fromUtf8(program.id) << size;
     }
     void iconsAreSharp()
     {

@@ -1,10 +1,13 @@
 #include "hardening.h"
 
+#include <listed_programs.h>
+
 #include <algorithm>
 
 #include <QtCore/qdatetime.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qprocess.h>
+#include <QtCore/qregularexpression.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
@@ -69,15 +72,23 @@ private Q_SLOTS:
         QCOMPARE(listed, expected);
     }
 
-    // The source is what git tracks: no build folders, no version control.
+    // The source is what git tracks: all of it, and no build folders or version control.
     void sourceIsTheTrackedTree()
     {
         const QStringList entries =
             QString::fromUtf8(run(u"tar"_qs, {u"--list"_qs, u"--file"_qs, packageFile("mousedemos_%1.tar.xz")}))
                 .split(u'\n', Qt::SkipEmptyParts);
         const QString top = u"mousedemos-%1/"_qs.arg(QStringLiteral(PROJECT_VERSION));
-        for (const char *path : {"debian/control", "debian/tests/control", "CMakeLists.txt", "forms/program.cpp"})
-            QVERIFY2(entries.contains(top + QString::fromLatin1(path)), path);
+        // Every file git tracks, but git's own, which dpkg-source leaves out.
+        QProcess git;
+        git.setWorkingDirectory(QStringLiteral(SOURCE_DIR));
+        git.start(u"git"_qs, {u"ls-files"_qs, u"-z"_qs});
+        QVERIFY(git.waitForFinished(30000) && git.exitCode() == 0);
+        for (const QByteArray &tracked : git.readAllStandardOutput().split('\0')) {
+            const QString path = QString::fromUtf8(tracked);
+            if (!path.isEmpty() && path != u".gitignore" && QFileInfo::exists(QStringLiteral(SOURCE_DIR "/") + path))
+                QVERIFY2(entries.contains(top + path), qPrintable(path));
+        }
         for (const QString &entry : entries) {
             QVERIFY2(entry.startsWith(top), qPrintable(entry));
             const QString first = entry.mid(top.size()).section(u'/', 0, 0);
@@ -85,24 +96,55 @@ private Q_SLOTS:
         }
     }
 
+    // Built in a working tree, as `dpkg-buildpackage -S` in a clone does,
+    // the source package leaves out the build trees (debian/source/options)
+    // and version control, and keeps the rest.
+    void sourceLeavesOutBuildTrees()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString tree = work.filePath(u"mousedemos-%1"_qs.arg(QStringLiteral(PROJECT_VERSION)));
+        const QString debian = QStringLiteral(SOURCE_DIR "/debian");
+        QVERIFY(QDir().mkpath(tree));
+        QCOMPARE(QProcess::execute(u"cp"_qs, {u"-R"_qs, debian, tree}), 0);
+        const QStringList kept{u"CMakeLists.txt"_qs, u"forms/program.cpp"_qs};
+        const QStringList left{u"build/CMakeCache.txt"_qs, u"build-release/bin/Move"_qs,
+                               u"obj-x86_64-linux-gnu/CMakeCache.txt"_qs, u".git/HEAD"_qs};
+        for (const QString &path : kept + left) {
+            QVERIFY(QDir().mkpath(QFileInfo(tree + u'/' + path).path()));
+            QFile file(tree + u'/' + path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QProcess source;
+        source.setWorkingDirectory(work.path());
+        source.start(u"dpkg-source"_qs, {u"--build"_qs, QFileInfo(tree).fileName()});
+        QVERIFY(source.waitForFinished(60000));
+        QVERIFY2(source.exitCode() == 0, source.readAllStandardError().constData());
+        const QString archive = work.filePath(u"mousedemos_%1.tar.xz"_qs.arg(QStringLiteral(PROJECT_VERSION)));
+        const QStringList entries =
+            QString::fromUtf8(run(u"tar"_qs, {u"--list"_qs, u"--file"_qs, archive})).split(u'\n', Qt::SkipEmptyParts);
+        const QString top = QFileInfo(tree).fileName() + u'/';
+        for (const QString &path : kept)
+            QVERIFY2(entries.contains(top + path), qPrintable(path));
+        for (const QString &entry : entries)
+            for (const QString &path : left)
+                QVERIFY2(!entry.startsWith(top + path.section(u'/', 0, 0) + u'/'), qPrintable(entry));
+    }
+
     void contents_data()
     {
         QTest::addColumn<QString>("path");
-        const QStringList paths{u"usr/bin/Move"_qs,
-                                u"usr/bin/Kestrane"_qs,
-                                u"usr/share/man/man1/Move.1.gz"_qs,
-                                u"usr/share/man/man1/Kestrane.1.gz"_qs,
-                                u"usr/share/doc/mousedemos/copyright"_qs,
-                                u"usr/share/doc/mousedemos/changelog.gz"_qs};
-        for (const QString &path : paths)
-            QTest::newRow(qPrintable(path)) << path;
-        for (const char *id : {MOVE_ID, KESTRANE_ID})
+        QStringList paths{u"usr/share/doc/mousedemos/copyright"_qs, u"usr/share/doc/mousedemos/changelog.gz"_qs};
+        for (const ListedProgram &program : listedPrograms) {
+            for (const char *pattern : {"usr/bin/%1", "usr/share/man/man1/%1.1.gz"})
+                paths << QString::fromLatin1(pattern).arg(QString::fromUtf8(program.name));
             for (const char *pattern :
                  {"usr/share/applications/%1.desktop", "usr/share/metainfo/%1.metainfo.xml",
-                  "usr/share/icons/hicolor/16x16/apps/%1.png", "usr/share/icons/hicolor/256x256/apps/%1.png"}) {
-                const QString path = QString::fromLatin1(pattern).arg(QString::fromLatin1(id));
-                QTest::newRow(qPrintable(path)) << path;
-            }
+                  "usr/share/icons/hicolor/16x16/apps/%1.png", "usr/share/icons/hicolor/256x256/apps/%1.png"})
+                paths << QString::fromLatin1(pattern).arg(QString::fromUtf8(program.id));
+        }
+        for (const QString &path : paths)
+            QTest::newRow(qPrintable(path)) << path;
     }
     void contents()
     {
@@ -115,8 +157,8 @@ private Q_SLOTS:
     void programs_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("Move") << u"usr/bin/Move"_qs;
-        QTest::newRow("Kestrane") << u"usr/bin/Kestrane"_qs;
+        for (const ListedProgram &program : listedPrograms)
+            QTest::newRow(program.name) << u"usr/bin/"_qs + QString::fromUtf8(program.name);
     }
     void programs()
     {
@@ -127,8 +169,28 @@ private Q_SLOTS:
         QVERIFY2(!sections.contains(".symtab") && !sections.contains(".debug_"), sections.constData());
         const QByteArray notes = run(u"readelf"_qs, {u"--notes"_qs, program});
         QVERIFY2(notes.contains("Packaging Metadata"), notes.constData());
-        const QByteArray faults = hardeningFaults(program);
-        QVERIFY2(faults.isEmpty(), faults.constData());
+        const QByteArray report = hardeningReport(program);
+        QVERIFY2(!report.isEmpty(), "hardening-check did not run");
+        for (const auto &[feature, line] : hardeningFeatures)
+            QVERIFY2(hardeningSaysYes(report, line), report.constData());
+    }
+
+    // debian/control is written by hand: its description tells of every
+    // program in programs.list.
+    void describesEachProgram_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        for (const ListedProgram &program : listedPrograms)
+            QTest::newRow(program.name) << QByteArray(program.name);
+    }
+    void describesEachProgram()
+    {
+        QFETCH(QByteArray, name);
+        const QByteArray description = field("Description");
+        QVERIFY2(QRegularExpression(u"\\b%1\\b"_qs.arg(QString::fromUtf8(name)))
+                     .match(QString::fromUtf8(description))
+                     .hasMatch(),
+                 description.constData());
     }
 
     // The libraries from their symbols; the X libraries, which the programs

@@ -1,6 +1,7 @@
 #include "circle.h"
 #include "display_test.h"
 #include "marks.h"
+#include "picture_comparison.h"
 #include "points.h"
 
 #include <QtCore/qscopeguard.h>
@@ -8,6 +9,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -39,18 +41,18 @@ class TestKestraneDisplay : public DisplayTest {
         return translated(points, client.topLeft());
     }
     size_t circlesShown() const { return marks(shot(), background, button).size(); }
-    // The window as it looks with these circles, taking the ink from a drawn one.
-    QImage expected(const std::vector<QPoint> &centres, QPoint drawn) const
+    // The window as it looks with these circles, in the ink of those drawn.
+    QImage expected(const std::vector<QPoint> &centres) const
     {
-        const QRgb ink = shot().pixel(drawn - QPoint(0, 3));
+        const QRgb ink = inkOf(shot(), background, button);
         return surfaceWithCircles(client.size(), background, ink, centres);
     }
     // Keeps the last screenshot of a failed test for a person to look at.
-    auto keepOnFailure(const char *name) const
+    auto keepOnFailure() const
     {
-        return qScopeGuard([this, name] {
+        return qScopeGuard([this] {
             if (QTest::currentTestFailed())
-                shot().save(QDir::temp().filePath(QString::fromLatin1(name) + u".png"_qs));
+                qInfo("the window as it was last seen: %s", qPrintable(keepPicture(shot(), u"seen"_qs)));
         });
     }
 
@@ -92,9 +94,9 @@ private Q_SLOTS:
     {
         QFETCH(int, spacing);
         const std::vector<QPoint> points = grid(spacing);
-        const auto keep = keepOnFailure("kestrane-burst");
+        const auto keep = keepOnFailure();
         session->movePointerThrough(onScreen(points));
-        QTRY_COMPARE_WITH_TIMEOUT(circlesShown(), points.size(), 10000);
+        TRY_COMPARE_PICTURE_WITH_TIMEOUT(shot(), expected(points), button, 10000);
         // Nothing more arrives later.
         waitUntilSettled(*session, *program);
         QCOMPARE(circlesShown(), points.size());
@@ -109,7 +111,6 @@ private Q_SLOTS:
 
     void dragBeyondTheEdges()
     {
-        const auto keep = keepOnFailure("kestrane-drag");
         const QPoint start(300, 100);
         session->movePointer(screen(start));
         QTRY_COMPARE(circlesShown(), size_t(1));
@@ -124,9 +125,11 @@ private Q_SLOTS:
         session->button(1, false);
         std::vector<QPoint> all{start};
         all.insert(all.end(), beyond.begin(), beyond.end());
-        const QImage wanted = expected(all, start);
-        QTRY_VERIFY(sameOutside(shot(), wanted, button));
-        QCOMPARE(circlesShown(), size_t(3));
+        TRY_COMPARE_PICTURE(shot(), expected(all), button);
+        const QRect area(QPoint(), clientSize);
+        const auto reachingIn =
+            std::count_if(all.begin(), all.end(), [&](QPoint at) { return circleBox(at).intersects(area); });
+        QCOMPARE(circlesShown(), size_t(reachingIn));
     }
 
     // The pointer never moves: the window comes to it. The X server reports
@@ -134,7 +137,7 @@ private Q_SLOTS:
     // that follows, where Qt makes up a motion, adds none.
     void windowMovedUnderTheRestingPointer()
     {
-        const auto keep = keepOnFailure("kestrane-moved-under");
+        const auto keep = keepOnFailure();
         const QPoint resting = screen(QPoint(clientSize.width() + 30, 60));
         session->movePointer(resting);
         waitUntilSettled(*session, *program);
@@ -147,7 +150,8 @@ private Q_SLOTS:
         QVERIFY2(QRect(QPoint(), clientSize).contains(at) && !button.contains(at),
                  qPrintable(u"the pointer is at (%1, %2) of the window"_qs.arg(at.x()).arg(at.y())));
         QTRY_COMPARE(circlesShown(), size_t(1));
-        QCOMPARE(marks(shot(), background, button).front(), QRect(at - QPoint(3, 3), QSize(6, 6)));
+        COMPARE_PICTURE(shot(), expected({at}), button);
+        QCOMPARE(marks(shot(), background, button).front(), circleBox(at));
         session->button(1, true);
         session->button(1, false);
         waitUntilSettled(*session, *program);
@@ -163,7 +167,7 @@ private Q_SLOTS:
         const XWindow cover = session->cover(client.adjusted(-10, -10, 10, 10));
         QTRY_VERIFY(shot() != before);
         session->uncover(cover);
-        QTRY_COMPARE(shot(), before);
+        TRY_COMPARE_PICTURE(shot(), before);
     }
 
     void trailSurvivesMinimising()
@@ -178,7 +182,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!session->isViewable(window));
         session->restore(window);
         QTRY_VERIFY(session->isViewable(window));
-        QTRY_COMPARE(shot(), before);
+        TRY_COMPARE_PICTURE(shot(), before);
     }
 
     void resizingKeepsTrailAndButton()
@@ -195,8 +199,8 @@ private Q_SLOTS:
         session->movePointer(screen(inNewPart));
         std::vector<QPoint> all = points;
         all.push_back(inNewPart);
-        QTRY_VERIFY(sameOutside(shot(), expected(all, points.front()), button));
-        QCOMPARE(session->screenshot(button.translated(client.topLeft())), buttonBefore);
+        TRY_COMPARE_PICTURE(shot(), expected(all), button);
+        COMPARE_PICTURE(session->screenshot(button.translated(client.topLeft())), buttonBefore);
     }
 
     void ends_data()

@@ -1,5 +1,6 @@
 #include "decoded_bmp.h"
 #include "display_test.h"
+#include "picture_comparison.h"
 
 #include <move/pictures.h>
 
@@ -20,6 +21,13 @@ QImage picture(std::span<const unsigned char> bytes)
     return decodedBmp(bytes).convertToFormat(QImage::Format_RGB32);
 }
 
+QImage yellowArea(QSize size)
+{
+    QImage area(size, QImage::Format_RGB32);
+    area.fill(yellow);
+    return area;
+}
+
 } // namespace
 
 class TestMoveDisplay : public DisplayTest {
@@ -27,21 +35,10 @@ class TestMoveDisplay : public DisplayTest {
 
     QImage shot() const { return session->screenshot(client); }
     QPoint screen(QPoint inClient) const { return client.topLeft() + inClient; }
-    // Whether the window shows `image` with its top-left at `at`, in client pixels.
-    bool shows(const QImage &image, QPoint at) const
-    {
-        const QImage area = session->screenshot(QRect(screen(at), image.size()));
-        return area == image;
-    }
-    bool isYellow(QRect area) const
-    {
-        const QImage part = session->screenshot(area.translated(client.topLeft()));
-        for (int y = 0; y < part.height(); ++y)
-            for (int x = 0; x < part.width(); ++x)
-                if (part.pixelColor(x, y) != yellow)
-                    return false;
-        return true;
-    }
+    // What the window shows of `area`, in client pixels.
+    QImage shown(QRect area) const { return session->screenshot(area.translated(client.topLeft())); }
+    // What it shows at `at`, as large as `image`.
+    QImage shown(QPoint at, const QImage &image) const { return shown(QRect(at, image.size())); }
     void start(const QString &path)
     {
         startProgram(*session, program, window, u"Programa Move"_qs, path);
@@ -49,7 +46,8 @@ class TestMoveDisplay : public DisplayTest {
             return;
         client = describedClient;
         // Painted once the pictures show.
-        QTRY_VERIFY(shows(picture(move::cupPicture()), cupStart));
+        const QImage cup = picture(move::cupPicture());
+        TRY_COMPARE_PICTURE(shown(cupStart, cup), cup);
     }
 
 private Q_SLOTS:
@@ -65,10 +63,11 @@ private Q_SLOTS:
 
     void picturesAtTheirPlaces()
     {
-        QVERIFY(shows(picture(move::cupPicture()), cupStart));
-        QVERIFY(shows(picture(move::clubPicture()), clubStart));
-        QVERIFY(shows(picture(move::bellPicture()), bellStart));
-        QVERIFY(isYellow(QRect(100, 60, 150, 100)));
+        for (const auto &[bytes, at] :
+             {std::pair{move::cupPicture(), cupStart}, std::pair{move::clubPicture(), clubStart},
+              std::pair{move::bellPicture(), bellStart}})
+            COMPARE_PICTURE(shown(at, picture(bytes)), picture(bytes));
+        COMPARE_PICTURE(shown(QRect(100, 60, 150, 100)), yellowArea(QSize(150, 100)));
     }
 
     // The frame and its radio buttons stand on the window's own yellow, and
@@ -77,12 +76,13 @@ private Q_SLOTS:
     void frameIsOneYellowSurface()
     {
         const QRect frame(264, 32, 97, 121);
-        QVERIFY(isYellow(QRect(frame.left() + 3, frame.top() + 99, 90, 17))); // below "Central"
-        QVERIFY(isYellow(QRect(frame.left() + 3, frame.top() + 66, 90, 5)));  // between the two
-        const QImage shown = session->screenshot(frame.translated(client.topLeft()));
+        for (const QRect area : {QRect(frame.left() + 3, frame.top() + 99, 90, 17), // below "Central"
+                                 QRect(frame.left() + 3, frame.top() + 66, 90, 5)}) // between the two
+            COMPARE_PICTURE(shown(area), yellowArea(area.size()));
+        const QImage frameShown = shown(frame);
         auto lineAlong = [&](QPoint from, QPoint step, int count) {
             for (int i = 0; i < count; ++i)
-                if (shown.pixelColor(from + step * i) == yellow)
+                if (frameShown.pixelColor(from + step * i) == yellow)
                     return false;
             return true;
         };
@@ -101,9 +101,10 @@ private Q_SLOTS:
     void pressMovesTheCup()
     {
         session->click(screen(QPoint(150, 120)));
-        QTRY_VERIFY(shows(picture(move::cupPicture()), QPoint(150, 120)));
-        QVERIFY(isYellow(QRect(cupStart, QSize(24, 22))));
-        QVERIFY(shows(picture(move::clubPicture()), clubStart));
+        const QImage cup = picture(move::cupPicture()), club = picture(move::clubPicture());
+        TRY_COMPARE_PICTURE(shown(QPoint(150, 120), cup), cup);
+        COMPARE_PICTURE(shown(QRect(cupStart, cup.size())), yellowArea(cup.size()));
+        COMPARE_PICTURE(shown(clubStart, club), club);
     }
 
     void pressesOnControlsMoveNothing()
@@ -129,12 +130,7 @@ private Q_SLOTS:
         session->movePointer(screen(QPoint(200, 150)));
         // A wrongly moved picture shows by then.
         waitUntilSettled(*session, *program);
-        const QImage after = shot();
-        if (after != before) {
-            before.save(QDir::temp().filePath(QStringLiteral("move-before.png")));
-            after.save(QDir::temp().filePath(QStringLiteral("move-after.png")));
-        }
-        QCOMPARE(after, before);
+        COMPARE_PICTURE(shot(), before);
     }
 
     void accessKeysChooseWhatMoves()
@@ -145,19 +141,19 @@ private Q_SLOTS:
         // The press right after the keys finds both choices made. Centred on
         // (100, 100): the club's top-left at 100 - 12, 100 - 11.
         session->click(screen(QPoint(100, 100)));
-        QTRY_VERIFY(shows(picture(move::clubPicture()), QPoint(88, 89)));
-        QVERIFY(shows(picture(move::cupPicture()), cupStart));
+        const QImage cup = picture(move::cupPicture()), club = picture(move::clubPicture());
+        TRY_COMPARE_PICTURE(shown(QPoint(88, 89), club), club);
+        COMPARE_PICTURE(shown(cupStart, cup), cup);
     }
 
     void pictureHiddenBeneathTheFrame()
     {
         const QRect frame(264, 32, 97, 121);
-        const QImage before = session->screenshot(frame.translated(client.topLeft()));
+        const QImage before = shown(frame);
         // Top-left anchoring just left of the frame: the cup reaches 11 pixels beneath it.
         session->click(screen(QPoint(253, 100)));
-        QTRY_VERIFY(session->screenshot(QRect(screen(QPoint(253, 100)), QSize(11, 22)))
-                    == picture(move::cupPicture()).copy(0, 0, 11, 22));
-        QCOMPARE(session->screenshot(frame.translated(client.topLeft())), before);
+        TRY_COMPARE_PICTURE(shown(QRect(253, 100, 11, 22)), picture(move::cupPicture()).copy(0, 0, 11, 22));
+        COMPARE_PICTURE(shown(frame), before);
     }
 
     void ends_data()

@@ -125,10 +125,13 @@ private Q_SLOTS:
             closeAndVerifyExit(session, window, program);
             return;
         }
-        auto program = session.launch(path);
+        // Without XDG_RUNTIME_DIR, as in a chroot or over ssh: Qt's warning
+        // of it, said as the platform starts, must not join the one line.
+        auto program =
+            session.launch(path, {}, changed(QProcessEnvironment::systemEnvironment(), {"-XDG_RUNTIME_DIR"}));
         QVERIFY(program->waitForStarted());
         verifyExit(*program, 1);
-        QCOMPARE(program->readAllStandardError().trimmed().split('\n').last(), line);
+        QCOMPARE(program->readAllStandardError(), line + '\n');
     }
 
     // The display's connection must not take descriptor 2, where Qt's
@@ -311,8 +314,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         session->setResources("Xft.dpi:\t" + QByteArray::number(dpi) + '\n');
+        // Failing, without XDG_RUNTIME_DIR: Qt's warning of it must not join the one line.
         const QProcessEnvironment environment =
-            changed(QProcessEnvironment::systemEnvironment(), {"XDG_RUNTIME_DIR=" + runtime.path()});
+            changed(QProcessEnvironment::systemEnvironment(),
+                    {line.isEmpty() ? u"XDG_RUNTIME_DIR="_qs + runtime.path() : u"-XDG_RUNTIME_DIR"_qs});
         if (line.isEmpty()) {
             std::unique_ptr<QProcess> program;
             XWindow window = 0;

@@ -2,7 +2,9 @@
 #include <forms/form.h>
 #include <forms/operations.h>
 
+#include "circle.h"
 #include "marks.h"
+#include "picture_comparison.h"
 
 #include <QtTest/qtest.h>
 
@@ -78,6 +80,25 @@ private Q_SLOTS:
         }
         QCOMPARE(found.size(), size_t(1));
         QCOMPARE(found.front(), box);
+    }
+
+    // Every radius draws the ring the tests expect of it, as their own
+    // statement of the surface's rule gives it: the boxes above pin that
+    // statement down at a few radii, this the whole ring at many.
+    void ringAsTheRuleGivesIt_data()
+    {
+        QTest::addColumn<float>("radius");
+        for (const float radius : {0.0f, 7.5f, 8.0f, 15.0f, 20.0f, 40.0f, 45.0f, 60.0f, 100.0f, 150.0f, 217.0f, 700.0f})
+            QTest::addRow("radius %g", double(radius)) << radius;
+    }
+    void ringAsTheRuleGivesIt()
+    {
+        QFETCH(float, radius);
+        const QPoint at(100, 50);
+        draw(float(at.x() * 15), float(at.y() * 15), radius);
+        const QImage shown = canvas->grab().toImage();
+        COMPARE_PICTURE(shown, surfaceWithCircles(shown.size(), background(),
+                                                  canvas->palette().color(QPalette::WindowText).rgb(), {at}, radius));
     }
 
     void farAwayDrawsNothing_data()

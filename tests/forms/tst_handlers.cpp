@@ -156,6 +156,19 @@ private Q_SLOTS:
     // Qt clicks a button for its access key after a press animation of its
     // own; the key has clicked already, and Qt's click must not follow.
     // The button has the focus.
+    // Qt hands the widget a double click's second press as the double click
+    // itself: a press all the same.
+    void doubleClickIsTwoPresses()
+    {
+        QTest::mouseDClick(handle(), Qt::RightButton, Qt::ShiftModifier, QPoint(20, 10));
+        QCOMPARE(window->presses.size(), size_t(2));
+        for (const Panel::Arguments &press : window->presses) {
+            QCOMPARE(press.button, 2);
+            QCOMPARE(press.shift, 1);
+            QCOMPARE(QPointF(press.x, press.y), QPointF(300, 150));
+        }
+    }
+
     void oneClickEachWay_data() { addClickRows(Qt::Key_C); }
     void oneClickEachWay()
     {

@@ -6,11 +6,13 @@
 #include "circle.h"
 #include "click_ways.h"
 #include "marks.h"
+#include "picture_comparison.h"
 #include "recorder.h"
 
 #include <QtTest/qtest.h>
 #include <QtWidgets/qapplication.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -117,10 +119,10 @@ private Q_SLOTS:
     {
         moveTo(QPoint(100, 50));
         QCOMPARE(drawings(), 1);
+        COMPARE_PICTURE(surface(), expected({QPoint(100, 50)}), button);
         const auto found = marks(surface(), background(), button);
         QCOMPARE(found.size(), size_t(1));
-        QCOMPARE(found.front(), QRect(97, 47, 6, 6));
-        QVERIFY(sameOutside(surface(), expected({QPoint(100, 50)}), button));
+        QCOMPARE(found.front(), circleBox(QPoint(100, 50)));
     }
 
     void circleAtPointer_data()
@@ -145,10 +147,10 @@ private Q_SLOTS:
         const QImage buttonBefore = surface().copy(button);
         moveTo(at);
         QCOMPARE(drawings(), 2);
-        QVERIFY(sameOutside(surface(), expected({QPoint(30, 30), at}), button));
+        COMPARE_PICTURE(surface(), expected({QPoint(30, 30), at}), button);
         // Drawn beneath the button, which stays whole on top: as the window
         // shows it, not only as the button paints itself.
-        QCOMPARE(surface().copy(button), buttonBefore);
+        COMPARE_PICTURE(surface().copy(button), buttonBefore);
     }
 
     // The radius as asked for, in twips: at 1x one more or less looks the same.
@@ -159,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(recorder->circles.size(), size_t(1));
         const Recorder::Circle &circle = recorder->circles.front();
         QCOMPARE(QPointF(circle.x, circle.y), QPointF(600, 600));
-        QCOMPARE(circle.radius, 40.0f);
+        QCOMPARE(circle.radius, kestraneRadius);
         QVERIFY(recorder->errors.empty());
     }
 
@@ -182,7 +184,7 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
         }
         QCOMPARE(drawings(), 400);
-        QVERIFY(sameOutside(surface(), expected(points), button));
+        COMPARE_PICTURE(surface(), expected(points), button);
     }
 
     // The window system reports an arrival as an enter with a position: alone
@@ -242,7 +244,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents(); // the window system's queue
         moveThrough(after);
         QCOMPARE(drawings(), int(circles.size()));
-        QVERIFY(sameOutside(surface(), expected(before + circles), button));
+        COMPARE_PICTURE(surface(), expected(before + circles), button);
     }
 
     // Where Qt draws the window's frame itself (Wayland, on a compositor that
@@ -274,7 +276,7 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(drawings(), int(circles.size()));
-        QVERIFY(sameOutside(surface(), expected(circles), button));
+        COMPARE_PICTURE(surface(), expected(circles), button);
     }
 
     // Before a press at a point Qt has no motion for, Qt makes one up. After
@@ -290,7 +292,7 @@ private Q_SLOTS:
         QTest::mousePress(handle(), Qt::LeftButton, {}, at);
         release(Qt::LeftButton, at);
         QCOMPARE(drawings(), 2);
-        QVERIFY(sameOutside(surface(), expected({QPoint(30, 30), at}), button));
+        COMPARE_PICTURE(surface(), expected({QPoint(30, 30), at}), button);
     }
 
     void slowMovementOverlaps()
@@ -300,10 +302,10 @@ private Q_SLOTS:
             path << QPoint(x, 80);
         moveThrough(path);
         QCOMPARE(drawings(), 50);
+        COMPARE_PICTURE(surface(), expected(path), button);
         const auto found = marks(surface(), background(), button);
         QCOMPARE(found.size(), size_t(1));
-        QCOMPARE(found.front(), QRect(17, 77, 55, 6));
-        QVERIFY(sameOutside(surface(), expected(path), button));
+        QCOMPARE(found.front(), circleBox(path.front()) | circleBox(path.back()));
     }
 
     void movesOverTheButtonDrawNothing_data()
@@ -320,7 +322,7 @@ private Q_SLOTS:
         QFETCH(Points, path);
         moveThrough(path);
         QCOMPARE(drawings(), 0);
-        QVERIFY(sameOutside(surface(), expected({}), button));
+        COMPARE_PICTURE(surface(), expected({}), button);
     }
 
     // The button that took the press takes the moves that follow, over the surface too.
@@ -340,7 +342,7 @@ private Q_SLOTS:
         moveThrough({{150, 150}, {100, 100}, {50, 50}});
         release(held, QPoint(50, 50));
         QCOMPARE(drawings(), 0);
-        QVERIFY(sameOutside(surface(), expected({}), button));
+        COMPARE_PICTURE(surface(), expected({}), button);
         QVERIFY(recorder->ends.empty());
     }
 
@@ -374,7 +376,7 @@ private Q_SLOTS:
         if (held != Qt::NoButton)
             release(held, end);
         QCOMPARE(drawings(), 2);
-        QVERIFY(sameOutside(surface(), expected({start, end}), button));
+        COMPARE_PICTURE(surface(), expected({start, end}), button);
     }
 
     void dragBeyondTheEdges()
@@ -387,8 +389,12 @@ private Q_SLOTS:
         release(Qt::LeftButton, QPoint(60, 240));
         // Every move is drawn; only the circles that reach into the client area show.
         QCOMPARE(drawings(), 1 + int(beyond.size()));
-        QVERIFY(sameOutside(surface(), expected(Points{start} + beyond), button));
-        QCOMPARE(marks(surface(), background(), button).size(), size_t(5));
+        const Points all = Points{start} + beyond;
+        COMPARE_PICTURE(surface(), expected(all), button);
+        const QRect area(QPoint(), window->size());
+        const auto reachingIn =
+            std::count_if(all.begin(), all.end(), [&](QPoint at) { return circleBox(at).intersects(area); });
+        QCOMPARE(marks(surface(), background(), button).size(), size_t(reachingIn));
     }
 
     void trailSurvivesRepaints()
@@ -396,15 +402,15 @@ private Q_SLOTS:
         const Points points = grid(30);
         moveThrough(points);
         window->repaint();
-        QVERIFY(sameOutside(surface(), expected(points), button));
+        COMPARE_PICTURE(surface(), expected(points), button);
         window->hide();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(sameOutside(surface(), expected(points), button));
+        COMPARE_PICTURE(surface(), expected(points), button);
         window->showMinimized();
         window->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(sameOutside(surface(), expected(points), button));
+        COMPARE_PICTURE(surface(), expected(points), button);
     }
 
     void resizeKeepsTrailAndButton()
@@ -414,7 +420,7 @@ private Q_SLOTS:
         QTRY_COMPARE(window->size(), QSize(500, 400));
         QCOMPARE(exitButton()->geometry(), button);
         moveTo(QPoint(450, 350));
-        QVERIFY(sameOutside(surface(), expected({QPoint(300, 200), QPoint(450, 350)}), button));
+        COMPARE_PICTURE(surface(), expected({QPoint(300, 200), QPoint(450, 350)}), button);
 
         // Made smaller, a drag past the new edge leaves no mark; made larger
         // again, the trail is back and that drag still shows nothing.
@@ -427,7 +433,7 @@ private Q_SLOTS:
         window->resize(500, 400);
         QTRY_COMPARE(window->size(), QSize(500, 400));
         QCOMPARE(drawings(), 4);
-        QVERIFY(sameOutside(surface(), expected({QPoint(300, 200), QPoint(450, 350), QPoint(100, 100)}), button));
+        COMPARE_PICTURE(surface(), expected({QPoint(300, 200), QPoint(450, 350), QPoint(100, 100)}), button);
     }
 
     void drawsOnTheDefaultInstance()
@@ -439,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         QTest::mouseMove(other.windowHandle(), QPoint(40, 40));
         QCOMPARE(drawings(), 1);
-        QVERIFY(sameOutside(surface(), expected({QPoint(40, 40)}), button));
+        COMPARE_PICTURE(surface(), expected({QPoint(40, 40)}), button);
         QVERIFY(marks(other.grab().toImage(), background(), button).empty());
     }
 
@@ -457,7 +463,7 @@ private Q_SLOTS:
         window = &forms::DefaultInstance<frmKestrane>();
         QVERIFY(window != &other);
         QVERIFY(!window->isVisible());
-        QVERIFY(sameOutside(surface(), expected({QPoint(40, 40)}), button));
+        COMPARE_PICTURE(surface(), expected({QPoint(40, 40)}), button);
         QVERIFY(marks(other.grab().toImage(), background(), button).empty());
     }
 
@@ -500,7 +506,7 @@ private Q_SLOTS:
             window = nullptr;
             return;
         }
-        QVERIFY(sameOutside(surface(), expected({}), button));
+        COMPARE_PICTURE(surface(), expected({}), button);
     }
 
     // The button has the focus.

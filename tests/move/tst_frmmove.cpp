@@ -3,6 +3,7 @@
 
 #include "click_ways.h"
 #include "decoded_bmp.h"
+#include "picture_comparison.h"
 #include "recorder.h"
 
 #include <QtGui/qevent.h>
@@ -169,10 +170,7 @@ private Q_SLOTS:
         for (const auto &[name, bytes] : pictures) {
             const QImage expected = decodedBmp(bytes);
             QVERIFY(!expected.isNull());
-            const QPoint at = topLeftOf(name);
-            for (int y = 0; y < 22; ++y)
-                for (int x = 0; x < 24; ++x)
-                    QCOMPARE(shown.pixelColor(at + QPoint(x, y)), expected.pixelColor(x, y));
+            COMPARE_PICTURE(shown.copy(QRect(topLeftOf(name), expected.size())), expected);
         }
     }
 
@@ -454,7 +452,7 @@ private Q_SLOTS:
         clickControl(u"optSupIzq"_qs);
         click(QPoint(255, 140)); // top-left anchoring, under the frame's lower left
         QCOMPARE(topLeftOf(u"imgCup"_qs), QPoint(255, 140));
-        QCOMPARE(window->grab(frame->geometry()).toImage(), before);
+        COMPARE_PICTURE(window->grab(frame->geometry()).toImage(), before);
     }
 
     void operationsCalledInOrder_data()

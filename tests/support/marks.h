@@ -44,3 +44,17 @@ inline std::vector<QRect> marks(const QImage &image, QRgb background, const QRec
     }
     return found;
 }
+
+// The colour of the first pixel, row by row, that differs from the background
+// outside `ignore`: what a drawing was made in. Where there is none, a colour
+// other than the background, so that a surface expected with a drawing on it
+// differs from a bare one.
+inline QRgb inkOf(const QImage &image, QRgb background, const QRect &ignore = {})
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (!ignore.contains(x, y) && (rgb.pixel(x, y) & 0xffffff) != (background & 0xffffff))
+                return rgb.pixel(x, y);
+    return ~background | 0xff000000;
+}

@@ -1,8 +1,11 @@
 #include "session_bus.h"
 
+#include "child_process.h"
+
 SessionBus::SessionBus(const QProcessEnvironment &environment)
 {
     m_daemon.setProcessEnvironment(environment);
+    endWithTheTests(m_daemon);
     m_daemon.start(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--print-address"_qs});
     if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000)) {
         m_failure = u"the session bus did not start: "_qs + QString::fromLocal8Bit(m_daemon.readAllStandardError());

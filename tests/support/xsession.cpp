@@ -4,6 +4,7 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qrandom.h>
 #include <QtCore/qscopeguard.h>
+#include <QtCore/qstandardpaths.h>
 #include <QtCore/qthread.h>
 
 #include <X11/Xatom.h>
@@ -50,8 +51,14 @@ std::vector<unsigned long> cardinals(Display *display, Window window, const char
     return result;
 }
 
+// Starts a server of the tests', which the kernel kills when the test
+// program ends however it ends (a crash or QTest's function timeout runs no
+// destructor); 0 where it is not installed.
 pid_t spawn(std::vector<std::string> arguments, const std::vector<std::string> &extraEnvironment = {})
 {
+    if (QStandardPaths::findExecutable(QString::fromStdString(arguments.front())).isEmpty())
+        return 0;
+    arguments.insert(arguments.begin(), {"setpriv", "--pdeathsig", "KILL"});
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());

@@ -1,5 +1,7 @@
 #include "kwin_session.h"
 
+#include "child_process.h"
+
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
@@ -82,6 +84,7 @@ KWinSession::KWinSession()
     kwinEnvironment.insert(u"QT_LOGGING_RULES"_qs, u"kwin_scripting.debug=true"_qs);
     m_kwin = std::make_unique<QProcess>();
     m_kwin->setProcessEnvironment(kwinEnvironment);
+    endWithTheTests(*m_kwin);
     m_kwin->setProcessChannelMode(QProcess::MergedChannels);
     m_kwin->start(kwin, {u"--virtual"_qs, u"--socket"_qs, socketName, u"--width"_qs,
                          QString::number(screenSize.width()), u"--height"_qs, QString::number(screenSize.height()),

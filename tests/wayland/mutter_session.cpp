@@ -1,5 +1,7 @@
 #include "mutter_session.h"
 
+#include "child_process.h"
+
 #include <QtCore/qelapsedtimer.h>
 #include <QtDBus/qdbusconnectioninterface.h>
 #include <QtDBus/qdbusextratypes.h>
@@ -95,6 +97,7 @@ QString MutterSession::logged(const QString &program) const
 bool MutterSession::startProcess(QProcess &process, const QString &program, const QStringList &arguments)
 {
     process.setProcessEnvironment(environment());
+    endWithTheTests(process);
     // To a file that never fills as an unread pipe would, holding it up.
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(log(program));

@@ -1,5 +1,7 @@
 #include "sway_session.h"
 
+#include "child_process.h"
+
 #include <QtCore/qdatastream.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qjsonarray.h>
@@ -116,11 +118,12 @@ SwaySession::SwaySession()
     environment.insert(u"XCURSOR_PATH"_qs, cursorThemes());
     m_sway = std::make_unique<QProcess>();
     m_sway->setProcessEnvironment(environment);
+    endWithTheTests(*m_sway);
     m_sway->setProcessChannelMode(QProcess::MergedChannels);
     const QStringList swayArguments{u"sway"_qs, u"-c"_qs, configPath};
     if (asRoot)
         m_sway->start(u"setpriv"_qs, QStringList{u"--reuid=%1"_qs.arg(unprivileged), u"--regid=%1"_qs.arg(unprivileged),
-                                                 u"--clear-groups"_qs}
+                                                 u"--clear-groups"_qs, u"--pdeathsig"_qs, u"keep"_qs}
                                          + swayArguments);
     else
         m_sway->start(swayArguments.front(), swayArguments.mid(1));

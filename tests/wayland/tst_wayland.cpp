@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "process_stats.h"
 
 #include <QtCore/qprocess.h>
@@ -33,6 +34,7 @@ private Q_SLOTS:
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         weston = std::make_unique<QProcess>();
         weston->setProcessEnvironment(environment());
+        endWithTheTests(*weston);
         weston->setProcessChannelMode(QProcess::MergedChannels);
         weston->start(u"weston"_qs, {u"--backend=headless-backend.so"_qs, u"--socket="_qs + socket, u"--idle-time=0"_qs,
                                      u"--width=1024"_qs, u"--height=768"_qs});

@@ -1,7 +1,9 @@
 #include "compositor_session.h"
 
+#include "circle.h"
 #include "decoded_bmp.h"
 #include "marks.h"
+#include "picture_comparison.h"
 #include "points.h"
 #include "process_stats.h"
 
@@ -89,10 +91,13 @@ class TestWaylandInput : public QObject {
     }
     QImage shot() const { return session->screenshot(client); }
     std::vector<QRect> circles() const { return marks(shot(), background, salir); }
-    bool shows(const QImage &image, QPoint at) const
+    // Kestrane's client area as it looks with these circles, in the ink of those drawn.
+    QImage expected(const std::vector<QPoint> &centres) const
     {
-        return session->screenshot(QRect(screen(at), image.size())) == image;
+        return surfaceWithCircles(kestraneClient, background, inkOf(shot(), background, salir), centres);
     }
+    // What the window shows at `at` in client pixels, as large as `image`.
+    QImage shown(QPoint at, const QImage &image) const { return session->screenshot(QRect(screen(at), image.size())); }
 
     // The compositor has passed on all input sent so far and the program has
     // dealt with it: what it would draw wrongly, it has drawn by then.
@@ -207,7 +212,8 @@ class TestWaylandInput : public QObject {
         start(QStringLiteral(MOVE_PROGRAM), moveTitle, moveClient, platform);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(shows(picture(move::cupPicture()), cupStart), 10000);
+        const QImage cup = picture(move::cupPicture());
+        TRY_COMPARE_PICTURE_WITH_TIMEOUT(shown(cupStart, cup), cup, QRect(), 10000);
         settle();
     }
     // The program's connection broke, and the compositor says it dropped the
@@ -334,21 +340,17 @@ private Q_SLOTS:
         // Through XWayland the program's own protocol is not logged; there
         // every move sent counts.
         Received events;
-        std::vector<QRect> found;
-        auto drawnAsReceived = [&] {
-            events = wayland ? pointerEventsSince(burstStart) : Received{points};
-            std::vector<QRect> expected;
-            for (const QPoint point : events.places)
-                expected.emplace_back(point - QPoint(3, 3), QSize(6, 6));
-            return (found = circles()) == expected;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            drawnAsReceived(),
-            qPrintable(u"%1 marks for %2 places received%3; %4"_qs.arg(found.size())
-                           .arg(events.places.size())
-                           .arg(found.empty() ? QString() : u", the first "_qs + describe(found.front()))
-                           .arg(programState())),
-            20000);
+        const PictureComparison drawn =
+            awaitPicture([&] { return shot(); },
+                         [&] {
+                             events = wayland ? pointerEventsSince(burstStart) : Received{points};
+                             return expected(events.places);
+                         },
+                         salir, 20000);
+        // Only a failure keeps the pictures: QVERIFY2 would make its message either way.
+        if (!drawn.same())
+            QFAIL(qPrintable(drawn.report()
+                             + u"; %1 places received; %2"_qs.arg(events.places.size()).arg(programState())));
         const std::vector<QPoint> &received = events.places;
         // The compositor's part: every move sent reached the program, or, in a
         // flood that the compositor breaks, the others in their order.
@@ -389,12 +391,12 @@ private Q_SLOTS:
         const QPoint at(60, 70);
         session->movePointer(screen(at));
         settle();
-        QTRY_COMPARE(circles().size(), size_t(1));
-        QCOMPARE(circles().front(), QRect(at - QPoint(3, 3), QSize(6, 6)));
+        TRY_COMPARE_PICTURE(shot(), expected({at}), salir);
         session->button(BTN_LEFT, true);
         session->button(BTN_LEFT, false);
         settle();
         QCOMPARE(circles().size(), size_t(1));
+        COMPARE_PICTURE(shot(), expected({at}), salir);
     }
 
     // Where Qt draws the window's frame, the pointer coming into the client
@@ -421,8 +423,8 @@ private Q_SLOTS:
         settle();
         session->movePointer(screen(at));
         settle();
-        QTRY_COMPARE(circles().size(), size_t(1));
-        QCOMPARE(circles().front(), QRect(at - QPoint(3, 3), QSize(6, 6)));
+        TRY_COMPARE_PICTURE(shot(), expected({at}), salir);
+        QCOMPARE(circles().size(), size_t(1));
     }
 
     void clickMovesTheCup_data() { addPlatforms(); }
@@ -433,8 +435,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         session->click(screen(QPoint(150, 120)));
-        QTRY_VERIFY(shows(picture(move::cupPicture()), QPoint(150, 120)));
-        QVERIFY(shows(picture(move::clubPicture()), clubStart));
+        const QImage cup = picture(move::cupPicture()), club = picture(move::clubPicture());
+        TRY_COMPARE_PICTURE(shown(QPoint(150, 120), cup), cup);
+        COMPARE_PICTURE(shown(clubStart, club), club);
     }
 
     // Alt+L chooses the club and Alt+T the centred anchoring, both before the
@@ -449,8 +452,9 @@ private Q_SLOTS:
         session->chord({KEY_LEFTALT, KEY_L});
         session->chord({KEY_LEFTALT, KEY_T});
         session->click(screen(QPoint(100, 100)));
-        QTRY_VERIFY(shows(picture(move::clubPicture()), QPoint(88, 89)));
-        QVERIFY(shows(picture(move::cupPicture()), cupStart));
+        const QImage cup = picture(move::cupPicture()), club = picture(move::clubPicture());
+        TRY_COMPARE_PICTURE(shown(QPoint(88, 89), club), club);
+        COMPARE_PICTURE(shown(cupStart, cup), cup);
     }
 
     void pressesOnControlsMoveNothing_data() { addPlatforms(); }
@@ -469,7 +473,7 @@ private Q_SLOTS:
         }
         session->movePointer(QPoint(900, 700));
         settle();
-        QCOMPARE(shot(), before);
+        COMPARE_PICTURE(shot(), before);
     }
 
     // The compositor shows each window under its menu entry: the app id is

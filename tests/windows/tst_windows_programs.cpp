@@ -2,6 +2,7 @@
 #include "decoded_bmp.h"
 #include "display_test.h"
 #include "marks.h"
+#include "picture_comparison.h"
 #include "points.h"
 #include "wine.h"
 
@@ -174,7 +175,7 @@ private Q_SLOTS:
         for (const QPoint at : points) {
             session->movePointer(screen(at));
             drawn.push_back(at);
-            QTRY_VERIFY_WITH_TIMEOUT(sameOutside(shot(), expected(drawn), salir), 30000);
+            TRY_COMPARE_PICTURE_WITH_TIMEOUT(shot(), expected(drawn), salir, 30000);
         }
         const QImage buttonBefore = session->screenshot(salir.translated(client.topLeft()));
         for (const QPoint at : {QPoint(125, 180), QPoint(160, 192), QPoint(199, 207)})
@@ -182,9 +183,9 @@ private Q_SLOTS:
         // Out again: its circle shows once the moves before it have been dealt with.
         session->movePointer(screen(QPoint(160, 150)));
         drawn.emplace_back(160, 150);
-        QTRY_VERIFY(sameOutside(shot(), expected(drawn), salir));
+        TRY_COMPARE_PICTURE(shot(), expected(drawn), salir);
         waitUntilSettled(*session, *program);
-        QVERIFY(sameOutside(shot(), expected(drawn), salir));
+        COMPARE_PICTURE(shot(), expected(drawn), salir);
         QCOMPARE(circles(), drawn.size());
         QCOMPARE(session->screenshot(salir.translated(client.topLeft())), buttonBefore);
     }
@@ -202,12 +203,11 @@ private Q_SLOTS:
                 points.emplace_back(x, y);
         session->movePointerThrough(translated(points, client.topLeft()));
         const QPoint last = points.back();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::ranges::count(marks(shot(), background, salir), QRect(last - QPoint(3, 3), QSize(6, 6))) == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::count(marks(shot(), background, salir), circleBox(last)) == 1, 30000);
         waitUntilSettled(*session, *program);
         const std::vector<QRect> found = marks(shot(), background, salir);
         for (const QRect &mark : found)
-            QVERIFY2(std::ranges::count(points, mark.topLeft() + QPoint(3, 3)) == 1 && mark.size() == QSize(6, 6),
+            QVERIFY2(std::ranges::any_of(points, [&](QPoint at) { return circleBox(at) == mark; }),
                      qPrintable(u"a mark at (%1, %2) %3 x %4 where no move went"_qs.arg(mark.x())
                                     .arg(mark.y())
                                     .arg(mark.width())
