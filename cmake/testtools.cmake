@@ -5,10 +5,15 @@
 option(MOUSEDEMOS_ALL_TESTS "Stop configure where a tool that some tests need is missing" OFF)
 
 # Says that `tool` is missing, which `what` needs: a configure message, or
-# under MOUSEDEMOS_ALL_TESTS a stop.
+# under MOUSEDEMOS_ALL_TESTS a stop. A third argument says what makes it, where
+# scripts/setup --tests does not.
 function(tool_missing tool what)
+  set(remedy "scripts/setup --tests installs it")
+  if(ARGC GREATER 2)
+    set(remedy "${ARGV2}")
+  endif()
   if(MOUSEDEMOS_ALL_TESTS)
-    message(FATAL_ERROR "${tool} is missing, which ${what} needs; scripts/setup --tests installs it")
+    message(FATAL_ERROR "${tool} is missing, which ${what} needs; ${remedy}")
   endif()
   message(STATUS "Left out for want of ${tool}: ${what}")
 endfunction()
