@@ -1,4 +1,5 @@
 #include "display_test.h"
+#include "inheriting.h"
 
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
@@ -69,15 +70,12 @@ class TestFailuresDisplay : public DisplayTest {
         return environment;
     }
 
-    // Starts `path` on the session, inheriting what `inherited` gives
-    // (tests/support/inheriting.cpp).
+    // Starts `path` on the session, inheriting what `inherited` gives.
     std::unique_ptr<QProcess> launchInheriting(const QStringList &inherited, const QString &path,
                                                const QStringList &arguments, const QProcessEnvironment &environment)
     {
-        if (inherited.isEmpty())
-            return session->launch(path, arguments, environment);
-        return session->launch(QStringLiteral(INHERITING_PROGRAM), inherited + QStringList{path} + arguments,
-                               environment);
+        const auto [program, programArguments] = inheriting(inherited, path, arguments);
+        return session->launch(program, programArguments, environment);
     }
 
     QTemporaryDir runtime;

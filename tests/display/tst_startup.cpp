@@ -1,4 +1,5 @@
 #include "display_test.h"
+#include "inheriting.h"
 #include "marks.h"
 
 #include <QtCore/qdir.h>
@@ -200,8 +201,8 @@ private Q_SLOTS:
                                                          "QT_LOGGING_RULES=qt.qpa.input.events=true"});
         std::unique_ptr<QProcess> program;
         XWindow window = 0;
-        startProgram(*session, program, window, title, QStringLiteral(INHERITING_PROGRAM),
-                     inherited + QStringList{path}, 10000, environment);
+        const auto [started, arguments] = inheriting(inherited, path);
+        startProgram(*session, program, window, title, started, arguments, 10000, environment);
         if (QTest::currentTestFailed()) {
             stop(program);
             return;

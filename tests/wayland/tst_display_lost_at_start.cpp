@@ -1,3 +1,4 @@
+#include "inheriting.h"
 #include "sway_session.h"
 #include "xsession.h"
 
@@ -60,9 +61,8 @@ public:
     }
     std::unique_ptr<QProcess> launch(const Start &start) const
     {
-        const QString program = start.inheriting ? QStringLiteral(INHERITING_PROGRAM) : start.path;
-        const QStringList arguments =
-            start.inheriting ? QStringList{u"--descriptors"_qs, u"5000"_qs, start.path} : QStringList{};
+        const auto [program, arguments] =
+            inheriting(start.inheriting ? QStringList{u"--descriptors"_qs, u"5000"_qs} : QStringList{}, start.path);
         if (m_sway)
             return m_sway->launch(program, CompositorSession::Platform::Wayland, {},
                                   CompositorSession::ClientFrame::None, arguments);

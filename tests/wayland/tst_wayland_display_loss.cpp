@@ -1,3 +1,4 @@
+#include "inheriting.h"
 #include "program_end.h"
 #include "sway_session.h"
 
@@ -97,10 +98,9 @@ private Q_SLOTS:
         QStringList arguments;
         if (faulty)
             arguments << (kestrane ? u"DrawCircle"_qs : u"MoveControl"_qs);
-        const bool inheriting = !inherited.isEmpty();
-        program = session->launch(inheriting ? QStringLiteral(INHERITING_PROGRAM) : path,
-                                  CompositorSession::Platform::Wayland, {}, CompositorSession::ClientFrame::None,
-                                  inheriting ? inherited + QStringList{path} + arguments : arguments);
+        const auto [started, startedArguments] = inheriting(inherited, path, arguments);
+        program = session->launch(started, CompositorSession::Platform::Wayland, {},
+                                  CompositorSession::ClientFrame::None, startedArguments);
         QVERIFY(program->waitForStarted());
         const QRect window = session->place(kestrane ? kestraneTitle : moveTitle, origin);
         QVERIFY2(!window.isEmpty(), program->readAllStandardError().constData());
