@@ -39,6 +39,14 @@ function(add_program PROGRAM window)
   else()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/version_note.cpp.in ${PROGRAM}_version_note.cpp @ONLY)
     target_sources(${PROGRAM} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}_version_note.cpp)
+    # The dynamic loader looks up every symbol it binds at start-up, Qt's own
+    # included, in the libraries in the order the program names them: first
+    # the ones most of those symbols come from, and Qt Widgets, which few do,
+    # after them. The sanitizers' runtime must come first instead.
+    if(NOT MOUSEDEMOS_SANITIZED)
+      target_link_options(${PROGRAM} PRIVATE LINKER:--push-state,--no-as-needed
+        $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> -l:libc.so.6 -lstdc++ LINKER:--pop-state)
+    endif()
   endif()
   target_link_libraries(${PROGRAM} PRIVATE ${window})
   set_target_properties(${PROGRAM} PROPERTIES MOUSEDEMOS_WINDOW ${window})

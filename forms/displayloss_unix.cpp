@@ -72,8 +72,10 @@ std::atomic<xcb_connection_t *> xConnection = nullptr;
 
 // The X libraries, taken where Qt's X11 platform takes them from. Linked to
 // the program, they would stand in the dynamic loader's way for every symbol
-// it binds at start-up, Qt's own included; opened here, they stay out of
-// that search. Null where DISPLAY names no display.
+// it binds at start-up, Qt's own included. Opened, though loaded already,
+// they have the loader walk all they depend on; so they are opened only
+// where Qt's GUI library has not brought them in. Null where DISPLAY names
+// no display.
 struct XLibraries {
     decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
     decltype(&xcb_parse_display) parseDisplay = nullptr;
@@ -83,19 +85,22 @@ struct XLibraries {
 XLibraries xLibraries;
 
 template <class Function>
-void lookUp(void *library, const char *name, Function &function)
+void lookUp(const char *library, const char *name, Function &function)
 {
-    function = library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+    void *found = dlsym(RTLD_DEFAULT, name);
+    if (!found) {
+        void *const opened = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+        found = opened ? dlsym(opened, name) : nullptr;
+    }
+    function = reinterpret_cast<Function>(found);
 }
 
 void openXLibraries()
 {
-    void *const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    void *const xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
-    lookUp(xlib, "XSetIOErrorHandler", xLibraries.setIOErrorHandler);
-    lookUp(xcb, "xcb_parse_display", xLibraries.parseDisplay);
-    lookUp(xcb, "xcb_connection_has_error", xLibraries.hasError);
-    lookUp(xcb, "xcb_get_file_descriptor", xLibraries.descriptor);
+    lookUp("libX11.so.6", "XSetIOErrorHandler", xLibraries.setIOErrorHandler);
+    lookUp("libxcb.so.1", "xcb_parse_display", xLibraries.parseDisplay);
+    lookUp("libxcb.so.1", "xcb_connection_has_error", xLibraries.hasError);
+    lookUp("libxcb.so.1", "xcb_get_file_descriptor", xLibraries.descriptor);
 }
 
 void note(DisplayKind display, const QByteArray &path, bool abstract)
