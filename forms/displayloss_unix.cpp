@@ -95,7 +95,7 @@ void lookUp(const char *library, const char *name, Function &function)
     function = reinterpret_cast<Function>(found);
 }
 
-void openXLibraries()
+void lookUpXFunctions()
 {
     lookUp("libX11.so.6", "XSetIOErrorHandler", xLibraries.setIOErrorHandler);
     lookUp("libxcb.so.1", "xcb_parse_display", xLibraries.parseDisplay);
@@ -277,7 +277,7 @@ void noteDisplays(const char *program)
     char *host = nullptr;
     int number = 0;
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        openXLibraries();
+        lookUpXFunctions();
     // For the opening of the display, where Qt's own is not yet in place.
     if (xLibraries.setIOErrorHandler)
         xLibraries.setIOErrorHandler(xConnectionBroken);
